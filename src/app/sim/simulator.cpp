@@ -1,0 +1,312 @@
+#include "app/sim/simulator.h"
+
+#include "app/registration.h"
+#include "app/sim/session.h"
+#include "platform/audio/synth.h"
+#include "platform/content.h"
+#include "platform/describe.h"
+#include "platform/scene_loader.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <ostream>
+#include <set>
+
+namespace nk {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+fs::path default_content_root(const char* argv0) {
+    if (const char* env = std::getenv("NAGEKIRI_CONTENT"); env && *env) return env;
+    std::error_code ec;
+    if (argv0) {
+        const fs::path exe = fs::weakly_canonical(fs::path(argv0), ec);
+        for (const fs::path& candidate : {exe.parent_path() / "content", exe.parent_path().parent_path() / "content",
+                                          exe.parent_path().parent_path().parent_path() / "content"})
+            if (fs::exists(candidate / "scenes.json", ec)) return candidate;
+    }
+    return fs::path(NK_SOURCE_DIR) / "content";
+}
+
+namespace {
+
+double rounded(double t) { return std::round(t * 1e4) / 1e4; }
+
+struct ScriptError {
+    std::string message;
+};
+
+Vec2 read_point(const json& v, const std::string& where) {
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
+        throw ScriptError{where + ": expected a point [x, y], got " + json_brief(v)};
+    return {v[0].get<float>(), v[1].get<float>()};
+}
+
+int read_count(const json& v, const std::string& where) {
+    if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 10'000'000)
+        throw ScriptError{where + ": expected a whole number of frames >= 0, got " + json_brief(v)};
+    return v.get<int>();
+}
+
+class Tracer {
+public:
+    Tracer(Session& session, std::vector<std::string> keys, std::ostream& out)
+        : m_session(session), m_keys(std::move(keys)), m_last(m_keys.size()), m_out(out) {}
+
+    void check() {
+        for (std::size_t i = 0; i < m_keys.size(); ++i) {
+            std::optional<json> v = m_session.read(m_keys[i]);
+            const json now = v ? *v : json(nullptr);
+            if (m_last[i] && *m_last[i] == now) continue;
+            m_last[i] = now;
+            Engine& e = m_session.engine();
+            m_out << nlohmann::ordered_json{{"frame", e.clock().frame()}, {"time", rounded(e.clock().time())},
+                                            {"trace", m_keys[i]}, {"value", now}}
+                         .dump()
+                  << '\n';
+        }
+    }
+
+private:
+    Session& m_session;
+    std::vector<std::string> m_keys;
+    std::vector<std::optional<json>> m_last;
+    std::ostream& m_out;
+};
+
+void run_steps(Session& s, const json& steps, Tracer& tracer) {
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            s.frames(1);
+            tracer.check();
+        }
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const json& step = steps[i];
+        const std::string where = "steps[" + std::to_string(i) + "]";
+        if (!step.is_object() || step.size() != 1)
+            throw ScriptError{where + ": expected one step such as {\"frames\": 10}, got " + json_brief(step)};
+        const auto& [key, v] = *step.items().begin();
+        if (key == "frames") {
+            frames(read_count(v, where + ".frames"));
+        } else if (key == "seconds") {
+            if (!v.is_number() || v.get<double>() < 0 || v.get<double>() > 1e6)
+                throw ScriptError{where + ".seconds: expected a number of seconds >= 0, got " + json_brief(v)};
+            frames(static_cast<int>(std::ceil(v.get<double>() / Session::kFrame - 1e-9)));
+        } else if (key == "down") {
+            s.down(read_point(v, where + ".down"));
+        } else if (key == "move") {
+            s.move(read_point(v, where + ".move"));
+        } else if (key == "up") {
+            s.up();
+        } else if (key == "drag") {
+            if (!v.is_object() || !v.contains("from") || !v.contains("to"))
+                throw ScriptError{where + ".drag: expected {\"from\": [x, y], \"to\": [x, y], \"frames\": N}"};
+            const Vec2 from = read_point(v["from"], where + ".drag.from");
+            const Vec2 to = read_point(v["to"], where + ".drag.to");
+            const int n = v.contains("frames") ? read_count(v["frames"], where + ".drag.frames") : 10;
+            s.down(from);
+            frames(1);
+            for (int k = 1; k <= std::max(n, 1); ++k) {
+                s.move(lerp(from, to, static_cast<float>(k) / static_cast<float>(std::max(n, 1))));
+                frames(1);
+            }
+            s.up();
+            frames(1);
+        } else if (key == "tap" || key == "press") {
+            if (!v.is_string()) throw ScriptError{where + "." + key + ": expected an object name"};
+            Object* o = s.engine().find(v.get<std::string>());
+            if (!o) throw ScriptError{where + "." + key + ": no active object named \"" + v.get<std::string>() + "\""};
+            s.down(o->position());
+            frames(1);
+            s.up();
+            frames(1);
+        } else {
+            throw ScriptError{where + ": unknown step \"" + key + "\" (frames, seconds, down, move, up, drag, tap, press)"};
+        }
+    }
+}
+
+} // namespace
+
+int run_script(const json& script, const std::string& script_name, const fs::path& default_content, std::ostream& out,
+               std::ostream& err) {
+    try {
+        if (!script.is_object()) throw ScriptError{"expected a JSON object"};
+        static const std::set<std::string> keys = {"scene", "settings", "seed",  "screen",
+                                                   "content", "steps",  "trace", "comment"};
+        for (const auto& [k, v] : script.items())
+            if (!keys.count(k)) throw ScriptError{"unknown key \"" + k + "\""};
+
+        fs::path content_root = default_content;
+        if (script.contains("content")) {
+            if (!script["content"].is_string()) throw ScriptError{"content: expected a folder path"};
+            content_root = script["content"].get<std::string>();
+            if (content_root.is_relative()) content_root = fs::path(script_name).parent_path() / content_root;
+        }
+        std::vector<std::string> errors;
+        auto content = Content::load(content_root, errors);
+        for (const auto& e : errors) err << e << '\n';
+        if (content->scene_count() == 0) throw ScriptError{"content: " + content_root.string() + " lists no scenes"};
+
+        SessionConfig config;
+        config.content = content;
+        if (script.contains("settings")) {
+            const json& st = script["settings"];
+            if (!st.is_object()) throw ScriptError{"settings: expected {\"key\": integer, ...}"};
+            for (const auto& [k, v] : st.items()) {
+                if (!v.is_number_integer() || v.get<long long>() < INT32_MIN || v.get<long long>() > INT32_MAX)
+                    throw ScriptError{"settings." + k + ": expected a 32-bit integer, got " + json_brief(v)};
+                config.settings[k] = v.get<int>();
+            }
+        }
+        if (script.contains("seed")) {
+            if (!script["seed"].is_number_unsigned()) throw ScriptError{"seed: expected a whole number >= 0"};
+            config.seed = script["seed"].get<std::uint64_t>();
+        }
+        if (script.contains("screen")) {
+            const json& sc = script["screen"];
+            auto dim = [&](const char* k, double lo, double hi) -> double {
+                if (!sc.contains(k)) return -1;
+                if (!sc[k].is_number() || sc[k].get<double>() < lo || sc[k].get<double>() > hi)
+                    throw ScriptError{std::string("screen.") + k + ": expected a number from " + std::to_string(int(lo)) +
+                                      " to " + std::to_string(int(hi))};
+                return sc[k].get<double>();
+            };
+            if (!sc.is_object()) throw ScriptError{"screen: expected {\"width\": W, \"height\": H, \"dpi\": D}"};
+            if (double w = dim("width", 1, 16384); w > 0) config.screen.width = static_cast<int>(w);
+            if (double h = dim("height", 1, 16384); h > 0) config.screen.height = static_cast<int>(h);
+            if (double d = dim("dpi", 0, 2000); d >= 0) config.screen.dpi = static_cast<float>(d);
+        }
+        std::vector<std::string> trace;
+        if (script.contains("trace")) {
+            const json& t = script["trace"];
+            if (!t.is_array()) throw ScriptError{"trace: expected a list such as [\"GOD.count\", \"settings\"]"};
+            for (std::size_t i = 0; i < t.size(); ++i) {
+                if (!t[i].is_string()) throw ScriptError{"trace[" + std::to_string(i) + "]: expected a string"};
+                trace.push_back(t[i].get<std::string>());
+            }
+        }
+        const json steps = script.contains("steps") ? script["steps"] : json::array();
+        if (!steps.is_array()) throw ScriptError{"steps: expected a list of steps"};
+
+        Session session(config);
+        Engine& engine = session.engine();
+        session.recorder().on_event = [&](const GameEvent& e) {
+            if (e.kind == "error") {
+                err << e.data.get<std::string>() << '\n';
+                return;
+            }
+            out << nlohmann::ordered_json{{"frame", e.frame}, {"time", rounded(e.time)}, {e.kind, e.data}}.dump() << '\n';
+        };
+        bool started = false;
+        if (!script.contains("scene")) started = engine.start_scene(0);
+        else if (script["scene"].is_number_integer()) started = engine.start_scene(script["scene"].get<int>());
+        else if (script["scene"].is_string()) started = engine.start_scene(script["scene"].get<std::string>());
+        else throw ScriptError{"scene: expected a scene number or name"};
+        if (!started) throw ScriptError{"scene: " + script["scene"].dump() + " is not in the scene list"};
+
+        Tracer tracer(session, trace, out);
+        tracer.check();
+        run_steps(session, steps, tracer);
+        out << nlohmann::ordered_json{{"frame", engine.clock().frame()},
+                    {"time", rounded(engine.clock().time())},
+                    {"end",
+                     {{"scene", {{"number", engine.scene_number()}, {"name", engine.scene_name()}}},
+                      {"settings", settings_json(session.settings())}}}}
+                   .dump()
+            << '\n';
+        return 0;
+    } catch (const ScriptError& e) {
+        err << script_name << ": " << e.message << '\n';
+        return 2;
+    }
+}
+
+namespace {
+class CollectingListener final : public EngineListener {
+public:
+    std::vector<std::string>* lines = nullptr;
+    void content_error(const std::string& line) override { lines->push_back(line); }
+};
+} // namespace
+
+std::vector<std::string> check_content(const fs::path& root, const Registry& registry) {
+    std::vector<std::string> errors;
+    auto content = Content::load(root, errors);
+    CollectingListener listener;
+    listener.lines = &errors;
+    Settings settings;
+    EngineConfig config;
+    config.registry = &registry;
+    config.content = content;
+    config.settings = &settings;
+    config.listener = &listener;
+    {
+        Engine engine(config);
+        auto sink = [&](const std::string& line) { errors.push_back(line); };
+        for (int n = 0; n < content->scene_count(); ++n) {
+            const json* j = content->scene_json(n);
+            if (!j) continue;
+            SceneLoader loader(engine, sink);
+            auto roots = loader.read_scene(*j, content->display(content->root() / content->scene(n)->file));
+            loader.finish();
+            for (Object* r : roots) engine.destroy(r);
+            engine.frame(0.0);
+        }
+        for (const std::string& name : content->template_names()) {
+            SceneLoader loader(engine, sink);
+            Object* o = loader.read_template(name, nullptr);
+            loader.finish();
+            if (o) engine.destroy(o);
+            engine.frame(0.0);
+        }
+    }
+    SoundLibrary sounds;
+    sounds.load_dir(content->root() / "sounds", errors);
+    return errors;
+}
+
+json content_schema(const Registry& registry) {
+    json components = json::array();
+    for (const auto& c : registry.classes()) {
+        json props = {{"type", {{"const", c->name}}}, {"comment", {{"type", "string"}}}};
+        for (const FieldInfo& f : c->fields) props[f.name] = f.type->schema();
+        components.push_back({{"type", "object"},
+                              {"title", c->name},
+                              {"properties", props},
+                              {"required", {"type"}},
+                              {"additionalProperties", false}});
+    }
+    json object_props = {
+        {"id", {{"type", "string"}, {"pattern", "^[^/]+$"}}},
+        {"name", {{"type", "string"}}},
+        {"tag", {{"type", "string"}}},
+        {"active", {{"type", "boolean"}}},
+        {"position", {{"type", "array"}, {"items", {{"type", "number"}}}, {"minItems", 2}, {"maxItems", 3}}},
+        {"z", {{"type", "number"}}},
+        {"rotation", {{"type", "number"}}},
+        {"scale", {{"oneOf", {{{"type", "number"}}, {{"type", "array"}, {"items", {{"type", "number"}}}, {"minItems", 2}, {"maxItems", 2}}}}}},
+        {"components", {{"type", "array"}, {"items", {{"$ref", "#/$defs/component"}}}}},
+        {"children", {{"type", "array"}, {"items", {{"$ref", "#/$defs/object"}}}}},
+        {"template", {{"type", "string"}}},
+        {"set", {{"type", "object"}}},
+        {"comment", {{"type", "string"}}}};
+    return {{"$schema", "https://json-schema.org/draft/2020-12/schema"},
+            {"title", "Nagekiri scene or template file"},
+            {"oneOf",
+             {{{"type", "object"},
+               {"properties", {{"objects", {{"type", "array"}, {"items", {{"$ref", "#/$defs/object"}}}}}, {"comment", {{"type", "string"}}}}},
+               {"required", {"objects"}},
+               {"additionalProperties", false}},
+              {{"type", "object"},
+               {"properties", {{"object", {{"$ref", "#/$defs/object"}}}, {"comment", {{"type", "string"}}}}},
+               {"required", {"object"}},
+               {"additionalProperties", false}}}},
+            {"$defs",
+             {{"object", {{"type", "object"}, {"properties", object_props}, {"additionalProperties", false}}},
+              {"component", {{"oneOf", components}}}}}};
+}
+
+} // namespace nk

@@ -1,0 +1,281 @@
+#include "platform/content.h"
+
+#include "platform/animation/animation.h"
+#include "platform/describe.h"
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace nk {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+bool ProjectSettings::has_tag(std::string_view tag) const {
+    return std::find(tags.begin(), tags.end(), tag) != tags.end();
+}
+
+int ProjectSettings::draw_layer(std::string_view name) const {
+    auto it = std::find(draw_layers.begin(), draw_layers.end(), name);
+    return it == draw_layers.end() ? -1 : static_cast<int>(it - draw_layers.begin());
+}
+
+int ProjectSettings::collision_layer(std::string_view name) const {
+    auto it = std::find(collision_layers.begin(), collision_layers.end(), name);
+    return it == collision_layers.end() ? -1 : static_cast<int>(it - collision_layers.begin());
+}
+
+std::unique_ptr<json> read_json_file(const fs::path& file, const std::string& display, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = display + ": cannot be read";
+        return nullptr;
+    }
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    try {
+        return std::make_unique<json>(json::parse(buffer.str()));
+    } catch (const json::parse_error& e) {
+        // nlohmann's message names the byte; turn it into a line and column.
+        const std::string text = buffer.str();
+        const std::size_t at = std::min<std::size_t>(e.byte ? e.byte - 1 : 0, text.size());
+        const long line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n');
+        const std::size_t nl = text.rfind('\n', at ? at - 1 : 0);
+        const std::size_t col = nl == std::string::npos || at == 0 ? at + 1 : at - nl;
+        std::string what = e.what();
+        const auto colon = what.rfind(": ");
+        if (colon != std::string::npos) what = what.substr(colon + 2);
+        error = display + ":" + std::to_string(line) + ":" + std::to_string(col) + ": invalid JSON: " + what;
+        return nullptr;
+    }
+}
+
+Content::Content() : m_animations(std::make_unique<AnimationLibrary>()) {}
+Content::~Content() = default;
+
+std::shared_ptr<Content> Content::load(const fs::path& root, std::vector<std::string>& errors) {
+    std::shared_ptr<Content> c(new Content());
+    std::error_code ec;
+    c->m_root = fs::weakly_canonical(root, ec);
+    if (ec || !fs::is_directory(c->m_root)) {
+        errors.push_back(root.string() + ": not a content folder");
+        return c;
+    }
+    c->load_project(errors);
+    c->load_scene_list(errors);
+    c->load_templates(errors);
+    c->load_art(errors);
+    for (const auto& e : fs::directory_iterator(c->m_root / "sounds", ec))
+        if (e.path().extension() == ".json") c->m_sounds.push_back(e.path().stem().string());
+    std::sort(c->m_sounds.begin(), c->m_sounds.end());
+    if (fs::is_directory(c->m_root / "animations")) c->m_animations->load_dir(c->m_root / "animations", errors);
+    return c;
+}
+
+std::string Content::display(const fs::path& file) const {
+    std::error_code ec;
+    const fs::path rel = fs::relative(file, m_root.parent_path(), ec);
+    return ec || rel.empty() ? file.string() : rel.generic_string();
+}
+
+namespace {
+std::vector<std::string> string_list(const json& j, const char* key, const std::string& file,
+                                     std::vector<std::string>& errors) {
+    std::vector<std::string> out;
+    if (!j.contains(key)) return out;
+    const json& list = j.at(key);
+    if (!list.is_array()) {
+        errors.push_back(file + ": " + key + ": expected a list of strings");
+        return out;
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (!list[i].is_string())
+            errors.push_back(file + ": " + key + "[" + std::to_string(i) + "]: expected a string, got " +
+                             list[i].dump());
+        else
+            out.push_back(list[i].get<std::string>());
+    }
+    return out;
+}
+} // namespace
+
+void Content::load_project(std::vector<std::string>& errors) {
+    const fs::path file = m_root / "project.json";
+    m_project.tags = {"Untagged"};
+    m_project.draw_layers = {"Default"};
+    m_project.collision_layers = {"Default"};
+    if (!fs::exists(file)) return;
+    std::string error;
+    auto j = read_json_file(file, display(file), error);
+    if (!j) {
+        errors.push_back(error);
+        return;
+    }
+    const std::string d = display(file);
+    if (!j->is_object()) {
+        errors.push_back(d + ": expected an object");
+        return;
+    }
+    for (auto& t : string_list(*j, "tags", d, errors))
+        if (!m_project.has_tag(t)) m_project.tags.push_back(t);
+    if (j->contains("draw_layers")) m_project.draw_layers = string_list(*j, "draw_layers", d, errors);
+    if (j->contains("collision_layers")) m_project.collision_layers = string_list(*j, "collision_layers", d, errors);
+    if (m_project.collision_layers.size() > 16)
+        errors.push_back(d + ": collision_layers: at most 16 layers, got " +
+                         std::to_string(m_project.collision_layers.size()));
+    if (j->contains("no_collisions")) {
+        const json& pairs = j->at("no_collisions");
+        for (std::size_t i = 0; pairs.is_array() && i < pairs.size(); ++i) {
+            const json& p = pairs[i];
+            if (!p.is_array() || p.size() != 2 || !p[0].is_string() || !p[1].is_string() ||
+                m_project.collision_layer(p[0].get<std::string>()) < 0 ||
+                m_project.collision_layer(p[1].get<std::string>()) < 0) {
+                errors.push_back(d + ": no_collisions[" + std::to_string(i) +
+                                 "]: expected a pair of collision layer names, got " + p.dump());
+                continue;
+            }
+            m_project.no_collisions.emplace_back(p[0].get<std::string>(), p[1].get<std::string>());
+        }
+    }
+    if (j->contains("store_link")) {
+        if (j->at("store_link").is_string())
+            m_project.store_link = j->at("store_link").get<std::string>();
+        else
+            errors.push_back(d + ": store_link: expected a string");
+    }
+}
+
+void Content::load_scene_list(std::vector<std::string>& errors) {
+    const fs::path file = m_root / "scenes.json";
+    const std::string d = display(file);
+    std::string error;
+    auto j = read_json_file(file, d, error);
+    if (!j) {
+        errors.push_back(error);
+        return;
+    }
+    if (!j->is_object() || !j->contains("scenes") || !(*j)["scenes"].is_array()) {
+        errors.push_back(d + ": expected {\"scenes\": [...]}");
+        return;
+    }
+    const json& list = (*j)["scenes"];
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const json& e = list[i];
+        SceneEntry entry;
+        if (e.is_string()) {
+            entry.name = e.get<std::string>();
+            entry.file = fs::path("scenes") / (entry.name + ".json");
+        } else if (e.is_object() && e.contains("name") && e["name"].is_string() &&
+                   (!e.contains("file") || e["file"].is_string())) {
+            entry.name = e["name"].get<std::string>();
+            entry.file = e.contains("file") ? fs::path(e["file"].get<std::string>())
+                                            : fs::path("scenes") / (entry.name + ".json");
+        } else {
+            errors.push_back(d + ": scenes[" + std::to_string(i) +
+                             "]: expected a scene name or {\"name\": ..., \"file\": ...}, got " + json_brief(e));
+            continue;
+        }
+        if (scene_number(entry.name) >= 0) {
+            errors.push_back(d + ": scenes[" + std::to_string(i) + "]: duplicate scene name \"" + entry.name + "\"");
+            continue;
+        }
+        std::string scene_error;
+        auto scene = read_json_file(m_root / entry.file, display(m_root / entry.file), scene_error);
+        if (!scene) errors.push_back(scene_error);
+        m_scenes.push_back(std::move(entry));
+        m_scene_json.push_back(std::move(scene));
+    }
+}
+
+void Content::load_templates(std::vector<std::string>& errors) {
+    const fs::path dir = m_root / "templates";
+    std::error_code ec;
+    if (!fs::is_directory(dir)) return;
+    std::vector<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir, ec))
+        if (e.is_regular_file() && e.path().extension() == ".json") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& f : files) {
+        fs::path rel = fs::relative(f, dir);
+        rel.replace_extension();
+        std::string error;
+        auto j = read_json_file(f, display(f), error);
+        if (!j) errors.push_back(error);
+        m_templates.emplace(rel.generic_string(), std::make_pair(f, std::move(j)));
+    }
+}
+
+void Content::load_art(std::vector<std::string>& errors) {
+    const fs::path dir = m_root / "art";
+    std::error_code ec;
+    if (!fs::is_directory(dir)) return;
+    static const std::regex size_re(R"(data-size\s*=\s*"\s*([0-9.eE+-]+)[\s,]+([0-9.eE+-]+)\s*")");
+    static const std::regex pivot_re(R"(data-pivot\s*=\s*"\s*([0-9.eE+-]+)[\s,]+([0-9.eE+-]+)\s*")");
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        if (e.path().extension() != ".svg") continue;
+        std::ifstream in(e.path(), std::ios::binary);
+        std::string head(4096, '\0');
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        head.resize(static_cast<std::size_t>(in.gcount()));
+        ArtInfo info;
+        info.file = e.path();
+        std::smatch m;
+        // Only the root element's attributes count; they come before the first child.
+        const std::size_t root_end = head.find('>', head.find("<svg"));
+        const std::string root = head.substr(0, root_end == std::string::npos ? head.size() : root_end);
+        if (std::regex_search(root, m, size_re)) {
+            info.size = {std::stof(m[1]), std::stof(m[2])};
+            if (info.size.x <= 0 || info.size.y <= 0)
+                errors.push_back(display(e.path()) + ": data-size: expected two positive numbers");
+        } else {
+            errors.push_back(display(e.path()) + ": the <svg> element needs data-size=\"W H\" in world units");
+        }
+        if (std::regex_search(root, m, pivot_re)) info.pivot = {std::stof(m[1]), std::stof(m[2])};
+        m_art.emplace(e.path().stem().string(), std::move(info));
+    }
+}
+
+const SceneEntry* Content::scene(int number) const {
+    return number >= 0 && number < scene_count() ? &m_scenes[static_cast<std::size_t>(number)] : nullptr;
+}
+
+int Content::scene_number(std::string_view name) const {
+    for (std::size_t i = 0; i < m_scenes.size(); ++i)
+        if (m_scenes[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+
+const json* Content::scene_json(int number) const {
+    return number >= 0 && number < scene_count() ? m_scene_json[static_cast<std::size_t>(number)].get() : nullptr;
+}
+
+bool Content::has_template(std::string_view name) const { return m_templates.find(name) != m_templates.end(); }
+
+const json* Content::template_json(std::string_view name) const {
+    auto it = m_templates.find(name);
+    return it == m_templates.end() ? nullptr : it->second.second.get();
+}
+
+fs::path Content::template_file(std::string_view name) const {
+    auto it = m_templates.find(name);
+    return it == m_templates.end() ? fs::path() : it->second.first;
+}
+
+std::vector<std::string> Content::template_names() const {
+    std::vector<std::string> out;
+    for (const auto& [n, v] : m_templates) out.push_back(n);
+    return out;
+}
+
+const ArtInfo* Content::art(std::string_view name) const {
+    auto it = m_art.find(name);
+    return it == m_art.end() ? nullptr : &it->second;
+}
+
+bool Content::has_sound(std::string_view name) const {
+    return std::binary_search(m_sounds.begin(), m_sounds.end(), name);
+}
+
+} // namespace nk

@@ -1,0 +1,5 @@
+#include "platform/describe.h"
+
+namespace nk {
+void register_graphics(Registry&) {}
+} // namespace nk

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "platform/math.h"
+
+#include <deque>
+#include <vector>
+
+namespace nk {
+
+class Engine;
+class Object;
+
+enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
+
+// One touch as the game sees it this frame. Positions are screen pixels of the drawable
+// area with the origin at the bottom left, y up.
+struct Touch {
+    int finger_id = 0;
+    TouchPhase phase = TouchPhase::Began;
+    Vec2 position;
+    Vec2 delta;
+};
+
+// One stream of touches from mouse and fingers. The mouse acts as finger 0 while no real
+// finger is down. A touch that ends is still counted in the frame of its ended phase, and
+// a press and release inside one frame are delivered over two frames, never merged.
+class Input {
+public:
+    explicit Input(Engine& engine);
+    ~Input();
+
+    // Feeding, from the window or the simulator. Queued until the next frame.
+    void mouse_down(Vec2 px);
+    void mouse_move(Vec2 px);
+    void mouse_up(Vec2 px);
+    void finger_down(long id, Vec2 px);
+    void finger_move(long id, Vec2 px);
+    void finger_up(long id, Vec2 px);
+    void cancel_all();  // focus lost: every touch ends as canceled
+
+    // Reading, for the game.
+    int touch_count() const { return static_cast<int>(m_touches.size()); }
+    Touch touch(int index) const;  // index 0 is the first touch; out of range gives an ended touch
+    bool pressed() const { return m_pressed; }    // the primary pointer went down this frame
+    bool released() const { return m_released; } // the primary pointer went up this frame
+    bool pointer_down() const { return m_pointer_down; }
+    Vec2 pointer() const { return m_pointer; }   // last known primary pointer position
+
+    // Engine side: turn queued pointer events into this frame's touch phases.
+    void begin_frame();
+    // Engine side: deliver this frame's taps and button presses (after starts).
+    void deliver();
+
+private:
+    enum class EventKind { Down, Move, Up, Cancel };
+    struct Event {
+        EventKind kind;
+        long id;  // -1 for the mouse
+        Vec2 position;
+    };
+    struct Active {
+        long id;
+        int finger_id;
+        Vec2 position;
+        Vec2 last_position;
+        TouchPhase phase;
+    };
+
+    void push(Event e);
+    int free_finger_id() const;
+
+    Engine& m_engine;
+    std::deque<Event> m_queue;
+    std::vector<Active> m_active;
+    std::vector<Touch> m_touches;
+    bool m_pressed = false;
+    bool m_released = false;
+    bool m_pointer_down = false;
+    Vec2 m_pointer;
+};
+
+} // namespace nk

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/describe.h"
+
+#include <nlohmann/json.hpp>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace nk {
+
+class Engine;
+class Object;
+
+// Builds objects from scene and template files in three passes: create objects and set
+// values (this class, while reading), resolve references (finish), wake (the engine).
+// Every problem becomes one line naming the file, the object, the field and what was
+// expected; whatever can be built is built, so a bad file never stops the game.
+class SceneLoader final : public LoadContext {
+public:
+    using ErrorSink = std::function<void(const std::string&)>;
+    SceneLoader(Engine& engine, ErrorSink errors);
+
+    // Pass 1 for a scene file ({"objects": [...]}): returns the root objects created.
+    std::vector<Object*> read_scene(const nlohmann::json& scene, const std::string& file);
+    // Pass 1 for one instance of a content template, placed under `parent`.
+    Object* read_template(const std::string& name, Object* parent);
+    // Pass 2: resolves every reference read so far.
+    void finish();
+    int error_count() const { return m_errors; }
+
+    // LoadContext.
+    void error(const std::string& path, const std::string& message) override;
+    void resolve_later(const nlohmann::json& value, const std::string& path,
+                       std::function<std::string(Object*)> assign) override;
+    bool has_content(ContentKind kind, const std::string& name) const override;
+
+private:
+    struct Scope {
+        std::string file;
+        std::map<std::string, Object*, std::less<>> ids;
+    };
+    struct Place {
+        Scope* scope = nullptr;
+        std::string where;  // `object "A/B"`
+        std::string component;  // "GOD" while reading its fields
+    };
+    struct Pending {
+        nlohmann::json value;
+        std::string path;
+        Place place;
+        std::function<std::string(Object*)> assign;
+    };
+
+    Object* read_object(const nlohmann::json& j, Object* parent, Scope& scope, const std::string& at);
+    Object* read_instance(const nlohmann::json& j, Object* parent, Scope& scope, const std::string& at);
+    Object* instantiate_template(const std::string& name, Object* parent, const std::string& at);
+    void read_properties(Object& o, const nlohmann::json& j, bool instance);
+    void read_components(Object& o, const nlohmann::json& list);
+    void read_component(Object& o, const nlohmann::json& j, const std::string& at);
+    void apply_override(Object& root, const std::string& key, const nlohmann::json& value);
+    void register_id(Scope& scope, const nlohmann::json& j, Object& o);
+    std::string object_where(const Object& o) const;
+    void fail(const std::string& path, const std::string& message);
+    Scope& new_scope(const std::string& file);
+
+    Engine& m_engine;
+    ErrorSink m_sink;
+    std::deque<Scope> m_scopes;
+    std::vector<Pending> m_pending;
+    Place m_place;
+    std::vector<std::string> m_template_stack;
+    int m_errors = 0;
+};
+
+} // namespace nk
