@@ -5,6 +5,7 @@
 #include "platform/camera.h"
 #include "platform/content.h"
 #include "platform/describe.h"
+#include "platform/graphics/graphics.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/scene_loader.h"
@@ -32,6 +33,7 @@ Engine::Engine(EngineConfig config)
     m_physics = std::make_unique<PhysicsWorld>(*this);
     m_animation = std::make_unique<AnimationSystem>(*this);
     m_audio = std::make_unique<AudioSystem>(*this);
+    m_graphics = std::make_unique<GraphicsSystem>(*this);
     m_settings->set_save_listener([this](const Settings& s) { m_listener->settings_saved(s); });
 }
 
@@ -481,6 +483,7 @@ void Engine::frame(double real_seconds) {
     m_animation->advance(m_clock.delta());
     m_audio->advance(m_clock.unscaled_delta());
     m_physics->prepare_draw(m_clock.fixed_alpha());
+    m_graphics->advance(m_clock.delta());
     end_of_frame();
 }
 

@@ -22,6 +22,7 @@ class AnimationSystem;
 class AudioSystem;
 class Camera;
 class Content;
+class GraphicsSystem;
 class Input;
 class PhysicsWorld;
 class Registry;
@@ -77,6 +78,7 @@ public:
     PhysicsWorld& physics() { return *m_physics; }
     AnimationSystem& animation() { return *m_animation; }
     AudioSystem& audio() { return *m_audio; }
+    GraphicsSystem& graphics() { return *m_graphics; }
     EngineListener& listener() { return *m_listener; }
     Screen& screen() { return m_screen; }
     // The camera the game sees through: the first live Camera, or none.
@@ -172,6 +174,7 @@ private:
     std::unique_ptr<PhysicsWorld> m_physics;
     std::unique_ptr<AnimationSystem> m_animation;
     std::unique_ptr<AudioSystem> m_audio;
+    std::unique_ptr<GraphicsSystem> m_graphics;
     std::function<void(const std::string&)> m_url_opener;
 
     std::vector<std::unique_ptr<Object>> m_objects;
