@@ -94,14 +94,14 @@ Object* SceneLoader::read_object(const json& j, Object* parent, Scope& scope, co
         return nullptr;
     }
     if (j.contains("template")) return read_instance(j, parent, scope, at);
-    for (const auto& [key, v] : j.items())
-        if (!kObjectKeys.count(key) || key == "set") fail("", "unknown key \"" + key + "\"");
 
     std::string name = "Object";
     if (j.contains("name") && j["name"].is_string()) name = j["name"].get<std::string>();
     else if (j.contains("id") && j["id"].is_string()) name = j["id"].get<std::string>();
     Object* o = m_engine.create_object(name, parent);
     m_place.where = object_where(*o);
+    for (const auto& [key, v] : j.items())
+        if (!kObjectKeys.count(key) || key == "set") fail("", "unknown key \"" + key + "\"");
     register_id(scope, j, *o);
     read_properties(*o, j, false);
     if (j.contains("components")) read_components(*o, j["components"]);
@@ -200,7 +200,7 @@ void SceneLoader::read_component(Object& o, const json& j, const std::string& at
         if (key == "type" || key == "comment") continue;
         const FieldInfo* f = info->field(key);
         if (!f) {
-            fail(key, "unknown field (" + type + " has no field \"" + key + "\")");
+            fail(key, "no such field");
             continue;
         }
         f->type->read(f->access(*raw), value, *this, key);

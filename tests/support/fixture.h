@@ -25,9 +25,11 @@ public:
     // Adds a scene to the end of the scene list (its number is its position).
     FixtureContent& scene(const std::string& name, const std::string& json_text);
     FixtureContent& scene(const std::string& name, const nlohmann::json& j) { return scene(name, j.dump(2)); }
+    FixtureContent& scene(const std::string& name, const char* text) { return scene(name, std::string(text)); }
     // Any other file under the content root: "templates/x.json", "project.json", ...
     FixtureContent& file(const std::string& relative, const std::string& text);
     FixtureContent& file(const std::string& relative, const nlohmann::json& j) { return file(relative, j.dump(2)); }
+    FixtureContent& file(const std::string& relative, const char* text) { return file(relative, std::string(text)); }
 
     std::shared_ptr<const Content> load();
     const std::vector<std::string>& errors() const { return m_errors; }

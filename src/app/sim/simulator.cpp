@@ -263,8 +263,10 @@ std::vector<std::string> check_content(const fs::path& root, const Registry& reg
             engine.frame(0.0);
         }
     }
-    SoundLibrary sounds;
-    sounds.load_dir(content->root() / "sounds", errors);
+    if (fs::is_directory(content->root() / "sounds")) {
+        SoundLibrary sounds;
+        sounds.load_dir(content->root() / "sounds", errors);
+    }
     return errors;
 }
 

@@ -1,0 +1,162 @@
+#include "app/registration.h"
+#include "app/sim/simulator.h"
+#include "support/fixture.h"
+#include "support/test_behaviours.h"
+
+#include <gtest/gtest.h>
+
+using namespace nk;
+using namespace nk::test;
+using nlohmann::json;
+
+namespace {
+
+struct BadCase {
+    const char* what;
+    const char* scene;  // scene file text
+    const char* line;   // the one error line expected
+};
+
+const BadCase kBadScenes[] = {
+    {"bad JSON", R"({"objects": [ {"name": "a",, }]})",
+     "content/scenes/Main.json:1:28: invalid JSON: syntax error while parsing object key - unexpected ','; expected string literal"},
+    {"not a scene", R"([1, 2])", "content/scenes/Main.json: expected {\"objects\": [...]}"},
+    {"unknown class", R"({"objects": [{"name": "a", "components": [{"type": "Nope"}]}]})",
+     "content/scenes/Main.json: object \"a\": components[0]: unknown class \"Nope\""},
+    {"unknown field", R"({"objects": [{"name": "a", "components": [{"type": "Probe", "lable": "x"}]}]})",
+     "content/scenes/Main.json: object \"a\": Probe.lable: no such field"},
+    {"wrong type", R"({"objects": [{"name": "a", "components": [{"type": "AllFields", "i": "five"}]}]})",
+     "content/scenes/Main.json: object \"a\": AllFields.i: expected an integer, got \"five\""},
+    {"float for int", R"({"objects": [{"name": "a", "components": [{"type": "AllFields", "i": 1.5}]}]})",
+     "content/scenes/Main.json: object \"a\": AllFields.i: expected an integer, got 1.5"},
+    {"int too big", R"({"objects": [{"name": "a", "components": [{"type": "AllFields", "i": 3000000000}]}]})",
+     "content/scenes/Main.json: object \"a\": AllFields.i: expected an integer that fits in 32 bits, got 3000000000"},
+    {"bad vector", R"({"objects": [{"name": "a", "components": [{"type": "AllFields", "v2": [1]}]}]})",
+     "content/scenes/Main.json: object \"a\": AllFields.v2: expected a 2D vector [x, y], got [1]"},
+    {"bad colour", R"({"objects": [{"name": "a", "components": [{"type": "AllFields", "c": "#12345"}]}]})",
+     "content/scenes/Main.json: object \"a\": AllFields.c: expected a colour [r, g, b, a] (0..1) or \"#rrggbb[aa]\", got \"#12345\""},
+    {"bad list element", R"({"objects": [{"name": "a", "components": [{"type": "AllFields", "ints": [1, "x"]}]}]})",
+     "content/scenes/Main.json: object \"a\": AllFields.ints[1]: expected an integer, got \"x\""},
+    {"missing reference", R"({"objects": [{"name": "a", "components": [{"type": "AllFields", "obj": "ghost"}]}]})",
+     "content/scenes/Main.json: object \"a\": AllFields.obj: no object with id \"ghost\" in this file"},
+    {"missing child", R"({"objects": [{"id": "a", "name": "a", "components": [{"type": "AllFields", "obj": "a/Kid"}]}]})",
+     "content/scenes/Main.json: object \"a\": AllFields.obj: object \"a\" has no child \"Kid\""},
+    {"reference of the wrong class", R"({"objects": [{"id": "a", "name": "a", "components": [{"type": "AllFields", "probe": "a"}]}]})",
+     "content/scenes/Main.json: object \"a\": AllFields.probe: object \"a\" has no Probe"},
+    {"bad reference form", R"({"objects": [{"name": "a", "components": [{"type": "AllFields", "obj": 5}]}]})",
+     "content/scenes/Main.json: object \"a\": AllFields.obj: expected a reference (an object id, \"id/Child\", {\"template\": name} or null), got 5"},
+    {"missing template", R"({"objects": [{"template": "nope"}]})",
+     "content/scenes/Main.json: objects[0]: template: no template named \"nope\" in content/templates"},
+    {"template reference to nothing", R"({"objects": [{"name": "a", "components": [{"type": "AllFields", "obj": {"template": "nope"}}]}]})",
+     "content/scenes/Main.json: object \"a\": AllFields.obj: no template named \"nope\" in content/templates"},
+    {"duplicate id", R"({"objects": [{"id": "a", "name": "a"}, {"id": "a", "name": "b"}]})",
+     "content/scenes/Main.json: object \"b\": id: duplicate id \"a\""},
+    {"unknown tag", R"({"objects": [{"name": "a", "tag": "Banana"}]})",
+     "content/scenes/Main.json: object \"a\": tag: unknown tag \"Banana\" (add it to content/project.json)"},
+    {"unknown object key", R"({"objects": [{"name": "a", "colour": 1}]})",
+     "content/scenes/Main.json: object \"a\": unknown key \"colour\""},
+    {"missing art", R"({"objects": [{"name": "a", "components": [{"type": "AllFields", "art": "ghost"}]}]})",
+     "content/scenes/Main.json: object \"a\": AllFields.art: expected the name of an art file in content/art, got \"ghost\", which does not exist"},
+    {"missing sound", R"({"objects": [{"name": "a", "components": [{"type": "AllFields", "clips": ["boom"]}]}]})",
+     "content/scenes/Main.json: object \"a\": AllFields.clips[0]: expected the name of a sound in content/sounds, got \"boom\", which does not exist"},
+    {"bad child", R"({"objects": [{"name": "a", "children": [{"name": "b", "position": [1, "y"]}]}]})",
+     "content/scenes/Main.json: object \"a/b\": position: expected [x, y] or [x, y, z], got [1,\"y\"]"},
+    {"override of a missing field", R"({"objects": [{"template": "t", "set": {"Probe.colour": 1}}]})",
+     "content/templates/t.json... placeholder"},
+};
+
+} // namespace
+
+TEST(LoaderTest, EachKindOfErrorGetsItsOneLine) {
+    for (const BadCase& c : kBadScenes) {
+        SCOPED_TRACE(c.what);
+        FixtureContent fixture;
+        fixture.file("templates/t.json", R"({"object": {"name": "T", "components": [{"type": "Probe"}]}})");
+        fixture.scene("Main", std::string(c.scene));
+        std::vector<std::string> lines;
+        auto content = fixture.load();
+        lines = fixture.errors();
+        if (lines.empty()) {
+            TestGame game(content);
+            game.start(0);
+            game.frames(2);
+            lines = game.errors();
+        }
+        std::string expected = c.line;
+        if (std::string(c.what) == "override of a missing field")
+            expected = "content/scenes/Main.json: object \"T\": set: \"Probe.colour\": Probe has no field \"colour\"";
+        ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? std::string("no error") : lines[0]);
+        EXPECT_EQ(lines[0], expected);
+    }
+}
+
+TEST(LoaderTest, WhatCanBeBuiltIsBuilt) {
+    FixtureContent fixture;
+    fixture.scene("Main", R"({"objects": [
+        {"name": "good", "components": [{"type": "Probe", "label": "g"}]},
+        {"name": "half", "components": [{"type": "AllFields", "i": "x", "f": 2.5, "obj": "nobody"}]}]})");
+    TestGame game(fixture.load());
+    game.start(0);
+    game.frames(1);
+    EXPECT_EQ(game.errors().size(), 2u);
+    ASSERT_TRUE(game.get<Probe>("good"));
+    auto* half = game.get<AllFields>("half");
+    ASSERT_TRUE(half);
+    EXPECT_EQ(half->i, 0);
+    EXPECT_EQ(half->f, 2.5f);
+    EXPECT_FALSE(half->obj);
+}
+
+TEST(LoaderTest, AllFieldKindsRead) {
+    FixtureContent fixture;
+    fixture.file("art/dot.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10" data-size="0.5 0.5" data-pivot="0.5 0"></svg>)");
+    fixture.file("sounds/beep.json", R"({"layers": [{"tone": "sine", "frequency": 440, "duration": 0.1}]})");
+    fixture.file("templates/t.json", R"({"object": {"name": "T"}})");
+    fixture.scene("Main", R"({"objects": [
+        {"id": "p", "name": "P", "components": [{"type": "Probe"}]},
+        {"name": "all", "components": [{"type": "AllFields", "i": -3, "f": 1, "b": true, "s": "hi",
+          "v2": [1, 2], "v3": [1, 2, 3], "c": "#ff000080", "obj": "p", "probe": "p", "ints": [1, 2],
+          "objs": ["p", null], "clips": ["beep"], "art": "dot", "tmpl": "t"}]}]})");
+    TestGame game(fixture.load());
+    game.start(0);
+    EXPECT_TRUE(game.errors().empty()) << game.errors()[0];
+    auto* a = game.get<AllFields>("all");
+    EXPECT_EQ(a->i, -3);
+    EXPECT_EQ(a->f, 1.0f);
+    EXPECT_TRUE(a->b);
+    EXPECT_EQ(a->s, "hi");
+    EXPECT_EQ(a->v2, (Vec2{1, 2}));
+    EXPECT_EQ(a->v3, (Vec3{1, 2, 3}));
+    EXPECT_NEAR(a->c.a, 128.0f / 255.0f, 1e-6);
+    EXPECT_EQ(a->c.r, 1.0f);
+    EXPECT_EQ(a->obj.get(), game.find("P"));
+    EXPECT_EQ(a->probe.get(), game.get<Probe>("P"));
+    EXPECT_EQ(a->ints, (std::vector<int>{1, 2}));
+    ASSERT_EQ(a->objs.size(), 2u);
+    EXPECT_FALSE(a->objs[1]);
+    EXPECT_EQ(a->clips[0].name, "beep");
+    EXPECT_EQ(a->art.name, "dot");
+    const ArtInfo* art = game.engine().content().art("dot");
+    ASSERT_TRUE(art);
+    EXPECT_EQ(art->size, (Vec2{0.5f, 0.5f}));
+    EXPECT_EQ(art->pivot, (Vec2{0.5f, 0.0f}));
+}
+
+TEST(LoaderTest, CheckFindsErrorsInEveryFile) {
+    FixtureContent fixture;
+    fixture.file("templates/broken.json", R"({"object": {"name": "B", "components": [{"type": "Probe", "x": 1}]}})");
+    fixture.file("templates/unreadable.json", R"({"object": )");
+    fixture.scene("Main", R"({"objects": [{"name": "a", "components": [{"type": "Nope"}]}]})");
+    fixture.scene("Other", R"({"objects": []})");
+    fixture.load();
+    const auto errors = check_content(fixture.root(), test_registry());
+    EXPECT_EQ(errors, (std::vector<std::string>{
+                          "content/templates/unreadable.json:1:12: invalid JSON: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal",
+                          "content/scenes/Main.json: object \"a\": components[0]: unknown class \"Nope\"",
+                          "content/templates/broken.json: object \"B\": Probe.x: no such field"}));
+}
+
+TEST(LoaderTest, ShippedContentIsClean) {
+    const auto errors = check_content(std::filesystem::path(NK_SOURCE_DIR) / "content", game_registry());
+    EXPECT_TRUE(errors.empty()) << errors.front();
+}
