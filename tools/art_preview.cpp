@@ -244,14 +244,15 @@ struct Cell {
 bool write_sheet(const std::vector<Sprite>& sprites, float ppu, const std::string& out,
                  const std::string& each_dir, bool& ok) {
     constexpr int max_cell_width = 960;
+    constexpr int max_cell_height = 480;
     constexpr int sheet_width = 2400;
     constexpr int gap = 16;
     std::vector<Cell> cells;
     int x = gap, y = gap, shelf = 0;
     for (size_t i = 0; i < sprites.size(); ++i) {
         const Sprite& s = sprites[i];
-        float scale = ppu;
-        if (s.width * scale > max_cell_width) scale = max_cell_width / s.width;
+        // Backdrops would dwarf everything else at full size: shrink them to fit a cell.
+        const float scale = std::min({ppu, max_cell_width / s.width, max_cell_height / s.height});
         const int w = std::max(1, int(std::lround(s.width * scale)));
         const int h = std::max(1, int(std::lround(s.height * scale)));
         SDL_Surface* image = rasterise(s, w, h);
@@ -270,8 +271,13 @@ bool write_sheet(const std::vector<Sprite>& sprites, float ppu, const std::strin
                          s.name.c_str());
             ok = false;
         }
-        if (!each_dir.empty() && scale == ppu)
-            IMG_SavePNG(image, (fs::path(each_dir) / (s.name + ".png")).string().c_str());
+        if (!each_dir.empty()) {
+            SDL_Surface* full = scale == ppu ? image
+                                             : rasterise(s, int(std::lround(s.width * ppu)),
+                                                         int(std::lround(s.height * ppu)));
+            if (full) IMG_SavePNG(full, (fs::path(each_dir) / (s.name + ".png")).string().c_str());
+            if (full && full != image) SDL_FreeSurface(full);
+        }
         std::string label = s.name;
         if (scale != ppu) label += " x" + std::to_string(int(std::lround(scale * 100 / ppu))) + "%";
         const int cw = std::max(image->w, text_width(label));
