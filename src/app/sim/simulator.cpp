@@ -75,55 +75,90 @@ private:
     std::ostream& m_out;
 };
 
-void run_steps(Session& s, const json& steps, Tracer& tracer) {
+struct Step {
+    enum Kind { Frames, Down, Move, Up, Drag, Tap } kind = Frames;
+    int count = 0;
+    Vec2 from, to;
+    std::string name;
+    std::string where;
+};
+
+// The whole script is checked before the game starts, so a bad step never runs half a script.
+std::vector<Step> parse_steps(const json& steps) {
+    std::vector<Step> out;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const json& step = steps[i];
+        Step st;
+        st.where = "steps[" + std::to_string(i) + "]";
+        const std::string& where = st.where;
+        if (!step.is_object() || step.size() != 1)
+            throw ScriptError{where + ": expected one step such as {\"frames\": 10}, got " + json_brief(step)};
+        const auto& [key, v] = *step.items().begin();
+        if (key == "frames") {
+            st.count = read_count(v, where + ".frames");
+        } else if (key == "seconds") {
+            if (!v.is_number() || v.get<double>() < 0 || v.get<double>() > 1e6)
+                throw ScriptError{where + ".seconds: expected a number of seconds >= 0, got " + json_brief(v)};
+            st.count = static_cast<int>(std::ceil(v.get<double>() / Session::kFrame - 1e-9));
+        } else if (key == "down" || key == "move") {
+            st.kind = key == "down" ? Step::Down : Step::Move;
+            st.to = read_point(v, where + "." + key);
+        } else if (key == "up") {
+            st.kind = Step::Up;
+        } else if (key == "drag") {
+            if (!v.is_object() || !v.contains("from") || !v.contains("to"))
+                throw ScriptError{where + ".drag: expected {\"from\": [x, y], \"to\": [x, y], \"frames\": N}"};
+            st.kind = Step::Drag;
+            st.from = read_point(v["from"], where + ".drag.from");
+            st.to = read_point(v["to"], where + ".drag.to");
+            st.count = v.contains("frames") ? read_count(v["frames"], where + ".drag.frames") : 10;
+        } else if (key == "tap" || key == "press") {
+            if (!v.is_string()) throw ScriptError{where + "." + key + ": expected an object name"};
+            st.kind = Step::Tap;
+            st.name = v.get<std::string>();
+            st.where = where + "." + key;
+        } else {
+            throw ScriptError{where + ": unknown step \"" + key + "\" (frames, seconds, down, move, up, drag, tap, press)"};
+        }
+        out.push_back(st);
+    }
+    return out;
+}
+
+void run_steps(Session& s, const std::vector<Step>& steps, Tracer& tracer) {
     auto frames = [&](int n) {
         for (int i = 0; i < n; ++i) {
             s.frames(1);
             tracer.check();
         }
     };
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        const json& step = steps[i];
-        const std::string where = "steps[" + std::to_string(i) + "]";
-        if (!step.is_object() || step.size() != 1)
-            throw ScriptError{where + ": expected one step such as {\"frames\": 10}, got " + json_brief(step)};
-        const auto& [key, v] = *step.items().begin();
-        if (key == "frames") {
-            frames(read_count(v, where + ".frames"));
-        } else if (key == "seconds") {
-            if (!v.is_number() || v.get<double>() < 0 || v.get<double>() > 1e6)
-                throw ScriptError{where + ".seconds: expected a number of seconds >= 0, got " + json_brief(v)};
-            frames(static_cast<int>(std::ceil(v.get<double>() / Session::kFrame - 1e-9)));
-        } else if (key == "down") {
-            s.down(read_point(v, where + ".down"));
-        } else if (key == "move") {
-            s.move(read_point(v, where + ".move"));
-        } else if (key == "up") {
-            s.up();
-        } else if (key == "drag") {
-            if (!v.is_object() || !v.contains("from") || !v.contains("to"))
-                throw ScriptError{where + ".drag: expected {\"from\": [x, y], \"to\": [x, y], \"frames\": N}"};
-            const Vec2 from = read_point(v["from"], where + ".drag.from");
-            const Vec2 to = read_point(v["to"], where + ".drag.to");
-            const int n = v.contains("frames") ? read_count(v["frames"], where + ".drag.frames") : 10;
-            s.down(from);
+    for (const Step& st : steps) {
+        switch (st.kind) {
+        case Step::Frames: frames(st.count); break;
+        case Step::Down: s.down(st.to); break;
+        case Step::Move: s.move(st.to); break;
+        case Step::Up: s.up(); break;
+        case Step::Drag: {
+            const int n = std::max(st.count, 1);
+            s.down(st.from);
             frames(1);
-            for (int k = 1; k <= std::max(n, 1); ++k) {
-                s.move(lerp(from, to, static_cast<float>(k) / static_cast<float>(std::max(n, 1))));
+            for (int k = 1; k <= n; ++k) {
+                s.move(lerp(st.from, st.to, static_cast<float>(k) / static_cast<float>(n)));
                 frames(1);
             }
             s.up();
             frames(1);
-        } else if (key == "tap" || key == "press") {
-            if (!v.is_string()) throw ScriptError{where + "." + key + ": expected an object name"};
-            Object* o = s.engine().find(v.get<std::string>());
-            if (!o) throw ScriptError{where + "." + key + ": no active object named \"" + v.get<std::string>() + "\""};
+            break;
+        }
+        case Step::Tap: {
+            Object* o = s.engine().find(st.name);
+            if (!o) throw ScriptError{st.where + ": no active object named \"" + st.name + "\""};
             s.down(o->position());
             frames(1);
             s.up();
             frames(1);
-        } else {
-            throw ScriptError{where + ": unknown step \"" + key + "\" (frames, seconds, down, move, up, drag, tap, press)"};
+            break;
+        }
         }
     }
 }
@@ -188,8 +223,9 @@ int run_script(const json& script, const std::string& script_name, const fs::pat
                 trace.push_back(t[i].get<std::string>());
             }
         }
-        const json steps = script.contains("steps") ? script["steps"] : json::array();
-        if (!steps.is_array()) throw ScriptError{"steps: expected a list of steps"};
+        const json steps_json = script.contains("steps") ? script["steps"] : json::array();
+        if (!steps_json.is_array()) throw ScriptError{"steps: expected a list of steps"};
+        const std::vector<Step> steps = parse_steps(steps_json);
 
         Session session(config);
         Engine& engine = session.engine();
