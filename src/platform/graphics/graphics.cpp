@@ -1,60 +1,171 @@
 #include "platform/graphics/graphics.h"
 
-#include "platform/describe.h"
+#include "platform/camera.h"
+#include "platform/content.h"
 #include "platform/engine.h"
 #include "platform/graphics/sprite.h"
+#include "platform/physics/physics.h"
+
+#include <algorithm>
 
 namespace nk {
 
+namespace {
+
+// The physics world reports interpolated poses of dynamic bodies once it has them.
+template <class World>
+bool body_pose(const World& world, const Object& object, Vec2& position, float& rotation) {
+    if constexpr (requires { world.draw_pose(object, position, rotation); })
+        return world.draw_pose(object, position, rotation);
+    else
+        return false;
+}
+
+template <class T>
+void erase_one(std::vector<T*>& list, T* item) {
+    auto it = std::find(list.begin(), list.end(), item);
+    if (it != list.end()) list.erase(it);
+}
+
+int slot_of(const Component& component) {
+    const auto& all = component.object().components();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        if (all[i].get() == &component) return static_cast<int>(i);
+    return 0;
+}
+
+Color multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+} // namespace
+
+const Component& DrawItem::component() const {
+    if (sprite) return *sprite;
+    if (trail) return *trail;
+    return *text;
+}
+
+Color button_tint(const Object&) {
+    // Buttons' pressed and disabled looks come from the input layer's Button component.
+    return {1.0f, 1.0f, 1.0f, 1.0f};
+}
+
 GraphicsSystem::GraphicsSystem(Engine& engine) : m_engine(engine) {}
 GraphicsSystem::~GraphicsSystem() = default;
-void GraphicsSystem::advance(float) {}
 
-void Trail::sample(Vec2 head, double now) {
-    while (!m_points.empty() && now - m_points.front().born > time) m_points.erase(m_points.begin());
-    if (m_points.empty() || (head - m_points.back().position).length() >= min_distance) m_points.push_back({head, now});
+void GraphicsSystem::remove(Sprite& sprite) { erase_one(m_sprites, &sprite); }
+void GraphicsSystem::remove(Trail& trail) { erase_one(m_trails, &trail); }
+void GraphicsSystem::remove(Text& text) { erase_one(m_texts, &text); }
+void GraphicsSystem::remove(UiAnchor& anchor) { erase_one(m_anchors, &anchor); }
+
+void GraphicsSystem::advance(float) {
+    place_anchors();
+    sample_trails();
 }
 
-void Sprite::describe(Describer<Sprite>& d) {
-    d.field("art", &Sprite::art)
-        .field("color", &Sprite::color)
-        .field("layer", &Sprite::layer)
-        .field("order", &Sprite::order)
-        .field("flip_x", &Sprite::flip_x)
-        .field("flip_y", &Sprite::flip_y)
-        .field("size", &Sprite::size);
+void GraphicsSystem::place_anchors() {
+    for (UiAnchor* a : m_anchors)
+        if (a->live()) place(*a);
 }
 
-void Trail::describe(Describer<Trail>& d) {
-    d.field("time", &Trail::time)
-        .field("width", &Trail::width)
-        .field("end_width", &Trail::end_width)
-        .field("color", &Trail::color)
-        .field("end_color", &Trail::end_color)
-        .field("min_distance", &Trail::min_distance)
-        .field("layer", &Trail::layer)
-        .field("order", &Trail::order);
+void GraphicsSystem::place(UiAnchor& anchor) const {
+    const Camera* camera = m_engine.main_camera();
+    if (!camera) return;
+    const Vec2 centre = camera->object().position();
+    const Vec2 half{camera->half_width(m_engine.screen()), camera->size};
+    const Vec2 at{centre.x + (anchor.anchor.x * 2.0f - 1.0f) * half.x, centre.y + (anchor.anchor.y * 2.0f - 1.0f) * half.y};
+    anchor.object().set_position(at + anchor.offset);
 }
 
-void Text::describe(Describer<Text>& d) {
-    d.field("text", &Text::text)
-        .field("color", &Text::color)
-        .field("size", &Text::size)
-        .enum_field("align", &Text::align,
-                    {{"left", TextAlign::Left}, {"center", TextAlign::Center}, {"right", TextAlign::Right}})
-        .field("bold", &Text::bold)
-        .field("layer", &Text::layer)
-        .field("order", &Text::order)
-        .field("outline", &Text::outline);
+void GraphicsSystem::sample_trails() {
+    const double now = m_engine.clock().time();
+    for (Trail* t : m_trails)
+        if (t->live()) t->sample(draw_pose(t->object()).position, now);
 }
 
-void UiAnchor::describe(Describer<UiAnchor>& d) { d.field("anchor", &UiAnchor::anchor).field("offset", &UiAnchor::offset); }
+DrawPose GraphicsSystem::draw_pose(const Object& object) const {
+    DrawPose pose{object.position(), object.rotation(), object.world_scale(), object.z()};
+    // The nearest body at or above the object decides where it is drawn.
+    for (const Object* o = &object; o; o = o->parent()) {
+        Vec2 body_position;
+        float body_rotation = 0.0f;
+        if (!body_pose(m_engine.physics(), *o, body_position, body_rotation)) continue;
+        if (o == &object) {
+            pose.position = body_position;
+            pose.rotation = body_rotation;
+        } else {
+            const Vec2 offset = o->to_local(object.position());
+            const Vec2 scale = o->world_scale();
+            pose.position = body_position + rotate({offset.x * scale.x, offset.y * scale.y}, body_rotation);
+            pose.rotation = body_rotation + (object.rotation() - o->rotation());
+        }
+        break;
+    }
+    return pose;
+}
 
-void register_graphics(Registry& registry) {
-    registry.add<Sprite>("Sprite", true);
-    registry.add<Trail>("Trail", true);
-    registry.add<Text>("Text", true);
-    registry.add<UiAnchor>("UiAnchor", true);
+int GraphicsSystem::layer_index(const Component& component, const std::string& layer) {
+    const ProjectSettings& project = m_engine.content().project();
+    const int index = project.draw_layer(layer);
+    if (index >= 0) return index;
+    if (m_reported_layers.insert(layer).second) {
+        std::string known;
+        for (const std::string& l : project.draw_layers) known += (known.empty() ? "\"" : ", \"") + l + "\"";
+        std::string where = "scene \"" + m_engine.scene_name() + "\"";
+        if (const SceneEntry* entry = m_engine.content().scene(m_engine.scene_number()))
+            where = m_engine.content().display(m_engine.content().root() / entry->file);
+        const std::string type = component.class_info() ? component.class_info()->name : "Sprite";
+        m_engine.report(where + ": object \"" + component.object().name + "\": " + type +
+                        ".layer: expected a draw layer (" + known + "), got \"" + layer + "\"; drawn on \"Default\"");
+    }
+    return std::max(project.draw_layer("Default"), 0);
+}
+
+void GraphicsSystem::collect(std::vector<DrawItem>& out) {
+    out.clear();
+    out.reserve(m_sprites.size() + m_trails.size() + m_texts.size());
+    auto base = [&](const Component& c, const std::string& layer, int order) {
+        DrawItem item;
+        item.pose = draw_pose(c.object());
+        item.layer = layer_index(c, layer);
+        item.order = order;
+        item.serial = c.object().serial();
+        item.slot = slot_of(c);
+        return item;
+    };
+    for (const Sprite* s : m_sprites) {
+        if (!s->live() || s->art.name.empty()) continue;
+        DrawItem item = base(*s, s->layer, s->order);
+        item.sprite = s;
+        item.color = multiply(s->color, button_tint(s->object()));
+        out.push_back(item);
+    }
+    for (const Trail* t : m_trails) {
+        if (!t->live() || t->points().empty()) continue;
+        DrawItem item = base(*t, t->layer, t->order);
+        item.trail = t;
+        item.color = t->color;
+        out.push_back(item);
+    }
+    for (const Text* t : m_texts) {
+        if (!t->live() || t->text.empty()) continue;
+        DrawItem item = base(*t, t->layer, t->order);
+        item.text = t;
+        item.color = t->color;
+        out.push_back(item);
+    }
+    std::sort(out.begin(), out.end(), [](const DrawItem& a, const DrawItem& b) {
+        if (a.layer != b.layer) return a.layer < b.layer;
+        if (a.order != b.order) return a.order < b.order;
+        if (a.pose.z != b.pose.z) return a.pose.z > b.pose.z;
+        if (a.serial != b.serial) return a.serial < b.serial;
+        return a.slot < b.slot;
+    });
+}
+
+std::vector<DrawItem> GraphicsSystem::collect() {
+    std::vector<DrawItem> out;
+    collect(out);
+    return out;
 }
 
 } // namespace nk

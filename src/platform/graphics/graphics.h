@@ -1,18 +1,92 @@
 #pragma once
 
+#include "platform/math.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
 namespace nk {
 
+class Camera;
+class Component;
 class Engine;
+class Object;
+class Sprite;
+class Text;
+class Trail;
+class UiAnchor;
 
-// Per-frame upkeep of what is drawn: trails sample their heads, anchored UI follows the view.
+// Where an object is drawn this frame: its world pose, or the interpolated pose of the
+// body it rides on.
+struct DrawPose {
+    Vec2 position;
+    float rotation = 0.0f;  // degrees, counter-clockwise
+    Vec2 scale{1.0f, 1.0f};
+    float z = 0.0f;
+};
+
+// One thing to draw, in the order the draw list gives. Exactly one of sprite, trail and
+// text is set.
+struct DrawItem {
+    const Sprite* sprite = nullptr;
+    const Trail* trail = nullptr;
+    const Text* text = nullptr;
+    DrawPose pose;
+    Color color;  // the component's colour, with a button's look applied
+    int layer = 0;  // index in the project's draw layers
+    int order = 0;
+    unsigned long long serial = 0;  // the object's creation number
+    int slot = 0;                   // the component's place on its object
+
+    const Component& component() const;
+};
+
+// Per-frame upkeep of what is drawn (trails sample their heads, anchored UI follows the
+// view) and the sorted draw list the window renders.
 class GraphicsSystem {
 public:
     explicit GraphicsSystem(Engine& engine);
     ~GraphicsSystem();
+    GraphicsSystem(const GraphicsSystem&) = delete;
+    GraphicsSystem& operator=(const GraphicsSystem&) = delete;
+
     void advance(float dt);
 
+    // Every live sprite, trail and text, back to front: draw layer, then order, then depth
+    // (further first), then creation order.
+    void collect(std::vector<DrawItem>& out);
+    std::vector<DrawItem> collect();
+
+    // The object's draw pose; children of a moving body follow the body's drawn pose.
+    DrawPose draw_pose(const Object& object) const;
+    // Puts an anchored object at its place on the main camera's view.
+    void place(UiAnchor& anchor) const;
+
+    // Components report in while they are live.
+    void add(Sprite& sprite) { m_sprites.push_back(&sprite); }
+    void add(Trail& trail) { m_trails.push_back(&trail); }
+    void add(Text& text) { m_texts.push_back(&text); }
+    void add(UiAnchor& anchor) { m_anchors.push_back(&anchor); }
+    void remove(Sprite& sprite);
+    void remove(Trail& trail);
+    void remove(Text& text);
+    void remove(UiAnchor& anchor);
+
 private:
+    int layer_index(const Component& component, const std::string& layer);
+    void place_anchors();
+    void sample_trails();
+
     Engine& m_engine;
+    std::vector<Sprite*> m_sprites;
+    std::vector<Trail*> m_trails;
+    std::vector<Text*> m_texts;
+    std::vector<UiAnchor*> m_anchors;
+    std::set<std::string> m_reported_layers;
 };
+
+// The tint a button's state gives its sprite; white for objects without a button.
+Color button_tint(const Object& object);
 
 } // namespace nk

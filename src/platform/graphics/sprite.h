@@ -20,6 +20,8 @@ public:
     bool flip_y = false;
     Vec2 size;  // world units; (0, 0) means the art's own size
 
+    void on_enable() override;
+    void on_disable() override;
     bool wants_updates() const override { return false; }
     static void describe(Describer<Sprite>& d);
 };
@@ -44,6 +46,9 @@ public:
     void sample(Vec2 head, double now);  // adds a point if the head moved far enough; drops old ones
     void clear() { m_points.clear(); }
 
+    // A trail switched back on starts afresh, so it does not streak from where it was.
+    void on_enable() override;
+    void on_disable() override;
     bool wants_updates() const override { return false; }
     static void describe(Describer<Trail>& d);
 
@@ -65,6 +70,8 @@ public:
     int order = 0;
     Color outline{0.0f, 0.0f, 0.0f, 0.0f};  // alpha 0: no outline
 
+    void on_enable() override;
+    void on_disable() override;
     bool wants_updates() const override { return false; }
     static void describe(Describer<Text>& d);
 };
@@ -77,6 +84,9 @@ public:
     Vec2 anchor{0.5f, 0.5f};
     Vec2 offset;
 
+    // Placed at once, so taps and the first frame already see it in its corner.
+    void on_enable() override;
+    void on_disable() override;
     bool wants_updates() const override { return false; }
     static void describe(Describer<UiAnchor>& d);
 };
