@@ -156,16 +156,15 @@ void Engine::attach(Object& object, Component& component, const ClassInfo* info)
 void Engine::wake(Object& root) {
     if (root.pending_destroy() || !root.active()) return;
     Ref<Object> keep(&root);
-    if (!root.m_awoken) {
-        root.m_awoken = true;
-        // Index loop: awake may add components.
-        for (std::size_t i = 0; i < root.m_components.size(); ++i) {
-            Component& c = *root.m_components[i];
-            if (c.m_awoken || c.m_pending_destroy) continue;
-            c.m_awoken = true;
-            c.awake();
-            if (!keep || !root.active()) return;
-        }
+    root.m_awoken = true;
+    // Index loop: awake may add components. An awake that switches its object off leaves
+    // the rest of the object's components to wake when it comes back on.
+    for (std::size_t i = 0; i < root.m_components.size(); ++i) {
+        Component& c = *root.m_components[i];
+        if (c.m_awoken || c.m_pending_destroy) continue;
+        c.m_awoken = true;
+        c.awake();
+        if (!keep || !root.active()) return;
     }
     for (std::size_t i = 0; i < root.m_components.size(); ++i) {
         Component& c = *root.m_components[i];
