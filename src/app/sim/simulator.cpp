@@ -93,7 +93,8 @@ std::vector<Step> parse_steps(const json& steps) {
         const std::string& where = st.where;
         if (!step.is_object() || step.size() != 1)
             throw ScriptError{where + ": expected one step such as {\"frames\": 10}, got " + json_brief(step)};
-        const auto& [key, v] = *step.items().begin();
+        const std::string key = step.begin().key();
+        const json& v = step.begin().value();
         if (key == "frames") {
             st.count = read_count(v, where + ".frames");
         } else if (key == "seconds") {
