@@ -1,14 +1,17 @@
 #pragma once
 
 #include "platform/math.h"
+#include "platform/ref.h"
 
 #include <deque>
 #include <vector>
 
 namespace nk {
 
+class Button;
 class Engine;
 class Object;
+class TapArea;
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
@@ -24,6 +27,12 @@ struct Touch {
 // One stream of touches from mouse and fingers. The mouse acts as finger 0 while no real
 // finger is down. A touch that ends is still counted in the frame of its ended phase, and
 // a press and release inside one frame are delivered over two frames, never merged.
+// The primary pointer is the touch that began while nothing was down; it stays primary
+// until it ends, and no other touch takes its place.
+//
+// Taps: the primary pointer's press goes to the topmost interactable Button under it, or
+// else to the topmost TapArea (on_tap_down); releasing over the same button or object
+// completes the tap (the button's method, or on_tap).
 class Input {
 public:
     explicit Input(Engine& engine);
@@ -45,6 +54,21 @@ public:
     bool released() const { return m_released; } // the primary pointer went up this frame
     bool pointer_down() const { return m_pointer_down; }
     Vec2 pointer() const { return m_pointer; }   // last known primary pointer position
+
+    // A screen point on the play plane, through the main camera (or the default view of
+    // size 5 at the origin when there is none).
+    Vec2 to_world(Vec2 px) const;
+    // What a press at a world point would hit: the topmost live, interactable button, or
+    // the topmost live tap area. Topmost: nearest depth, then the higher Sprite layer and
+    // order, then the later created object.
+    Button* button_at(Vec2 world) const;
+    TapArea* tap_area_at(Vec2 world) const;
+
+    // Tap areas and buttons sign in while enabled.
+    void add(TapArea& area);
+    void remove(TapArea& area);
+    void add(Button& button);
+    void remove(Button& button);
 
     // Engine side: turn queued pointer events into this frame's touch phases.
     void begin_frame();
@@ -68,6 +92,8 @@ private:
 
     void push(Event e);
     int free_finger_id() const;
+    void end_press();
+    void update_hover();
 
     Engine& m_engine;
     std::deque<Event> m_queue;
@@ -76,7 +102,15 @@ private:
     bool m_pressed = false;
     bool m_released = false;
     bool m_pointer_down = false;
+    bool m_pointer_is_mouse = false;  // the mouse hovers; a lifted finger does not
+    long m_primary = -2;  // id of the primary touch (-1 is the mouse); -2 while there is none
     Vec2 m_pointer;
+
+    std::vector<TapArea*> m_areas;
+    std::vector<Button*> m_buttons;
+    Ref<Object> m_down_object;  // the press began on this object's tap area
+    Ref<Button> m_down_button;  // or on this button
+    Ref<Button> m_hovered;
 };
 
 } // namespace nk
