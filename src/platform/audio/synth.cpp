@@ -7,7 +7,15 @@
 #include <cstdio>
 #include <fstream>
 #include <limits>
+#include <functional>
 #include <sstream>
+#include <system_error>
+#include <thread>
+#include <atomic>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include <nlohmann/json.hpp>
 
@@ -21,8 +29,16 @@ double SoundClipData::seconds() const {
 
 namespace {
 
+// The per-sample helpers must fold into the voice loop; left to itself the compiler declines
+// in a function this large.
+#if defined(__GNUC__)
+#define NK_SYNTH_INLINE [[gnu::always_inline]] inline
+#else
+#define NK_SYNTH_INLINE inline
+#endif
+
 constexpr double kTau = 6.283185307179586;
-constexpr int kControl = 16;       // samples between filter coefficient updates
+constexpr int kControl = 32;       // samples between filter coefficient updates
 constexpr int kMaxFilters = 4;
 constexpr double kCurve = 4.0;     // steepness of the decay and release curves
 constexpr double kEndFade = 0.002; // seconds faded at the end of one-shot clips
@@ -50,6 +66,7 @@ struct FilterDef {
 
 struct Envelope {
     double attack = 0.002, decay = 0.0, sustain = 1.0, release = 0.01;
+    bool linear = false;  // straight decay and release: a loop's sustained layer then fades across its own seam
 };
 
 struct Lfo {
@@ -284,11 +301,10 @@ void read_lfo(Reader& rd, const json& j, const std::string& path, Lfo& lfo, cons
 
 // Which layer types may use a key; keys not listed apply to every type.
 bool key_applies(std::string_view key, Wave w) {
-    const bool tone = w == Wave::sine || w == Wave::square || w == Wave::triangle || w == Wave::saw;
     if (key == "color") return w == Wave::noise;
     if (key == "freq" || key == "vibrato") return w != Wave::noise;
     if (key == "duty") return w == Wave::square;
-    if (key == "fm") return tone;
+    if (key == "fm") return w == Wave::sine;
     if (key == "ring" || key == "brightness") return w == Wave::pluck;
     return true;
 }
@@ -319,11 +335,12 @@ void read_layer(Reader& rd, const json& j, const std::string& path, Layer& l) {
 
     if (const auto it = j.find("envelope"); it != j.end()) {
         const std::string p = join(path, "envelope");
-        if (rd.object(*it, p, {"attack", "decay", "sustain", "release"})) {
+        if (rd.object(*it, p, {"attack", "decay", "sustain", "release", "curve"})) {
             rd.number(*it, p, "attack", kSeconds, l.envelope.attack);
             rd.number(*it, p, "decay", kSeconds, l.envelope.decay);
             rd.number(*it, p, "sustain", Range{0.0, 1.0}, l.envelope.sustain);
             rd.number(*it, p, "release", kSeconds, l.envelope.release);
+            l.envelope.linear = rd.choice(*it, p, "curve", {"exponential", "linear"}, false) == 1;
         }
     }
     if (const auto it = j.find("filter"); it != j.end()) {
@@ -427,35 +444,49 @@ public:
         seed = (seed ^ (seed >> 16)) * 0x45d9f3bu;
         m_state = (seed ^ (seed >> 16)) | 1u;
     }
-    uint32_t next() {
+    NK_SYNTH_INLINE uint32_t next() {
         m_state ^= m_state << 13;
         m_state ^= m_state >> 17;
         m_state ^= m_state << 5;
         return m_state;
     }
-    float uniform() { return float(next() >> 8) * (1.0f / 16777216.0f); }  // 0..1
-    float bipolar() { return uniform() * 2.0f - 1.0f; }
+    NK_SYNTH_INLINE float uniform() { return float(next() >> 8) * (1.0f / 16777216.0f); }  // 0..1
+    NK_SYNTH_INLINE float bipolar() { return uniform() * 2.0f - 1.0f; }
 
 private:
     uint32_t m_state;
 };
 
+constexpr int kSineSize = 2048;
+
+std::array<float, kSineSize + 1> make_sine_table() {
+    std::array<float, kSineSize + 1> t{};
+    for (int i = 0; i <= kSineSize; ++i) t[size_t(i)] = float(std::sin(kTau * i / kSineSize));
+    return t;
+}
+
+// Filled before main; nothing renders during static initialisation.
+const std::array<float, kSineSize + 1> kSineTable = make_sine_table();
+
+// The fractional part, 0 <= result < 1. Cheaper than std::floor on the baseline x86-64 target,
+// which has no rounding instruction.
+NK_SYNTH_INLINE double wrap(double turns) {
+    double f = turns - double(long(turns));
+    if (f < 0.0) f += 1.0;
+    if (f >= 1.0) f -= 1.0;
+    return f;
+}
+
 // Table sine of a phase in turns, for the inner loops.
-float fast_sin(double turns) {
-    constexpr int kSize = 2048;
-    static const std::array<float, kSize + 1> table = [] {
-        std::array<float, kSize + 1> t{};
-        for (int i = 0; i <= kSize; ++i) t[size_t(i)] = float(std::sin(kTau * i / kSize));
-        return t;
-    }();
-    const double x = (turns - std::floor(turns)) * kSize;
+NK_SYNTH_INLINE float fast_sin(double turns) {
+    const double x = wrap(turns) * kSineSize;
     const int i = int(x);
     const float f = float(x - i);
-    return table[size_t(i)] + (table[size_t(i) + 1] - table[size_t(i)]) * f;
+    return kSineTable[size_t(i)] + (kSineTable[size_t(i) + 1] - kSineTable[size_t(i)]) * f;
 }
 
 // 2^x for |x| below about 2, good to 1e-4: enough for vibrato.
-float small_exp2(float x) {
+NK_SYNTH_INLINE float small_exp2(float x) {
     const float y = x * 0.6931472f;
     return 1.0f + y * (1.0f + y * (0.5f + y * (0.16666667f + y * 0.041666668f)));
 }
@@ -471,7 +502,7 @@ public:
         m_segment = 0;
         begin_segment();
     }
-    double next() {
+    NK_SYNTH_INLINE double next() {
         const double v = m_value;
         if (m_left > 0) {
             m_value = m_sweep->exponential ? m_value * m_step : m_value + m_step;
@@ -505,13 +536,14 @@ class EnvelopeRunner {
 public:
     EnvelopeRunner(const Envelope& e, long gate, long release, int sample_rate)
         : m_attack(std::lround(e.attack * sample_rate)), m_decay(std::lround(e.decay * sample_rate)),
-          m_gate(gate), m_release(release), m_sustain(e.sustain) {}
+          m_gate(gate), m_release(release), m_sustain(e.sustain), m_attack_step(m_attack > 0 ? 1.0 / double(m_attack) : 0.0),
+          m_linear(e.linear) {}
 
-    float next() {
+    NK_SYNTH_INLINE float next() {
         double v;
         if (m_i < m_gate) {
             if (m_i < m_attack) {
-                v = double(m_i) / double(m_attack);
+                v = double(m_i) * m_attack_step;
             } else if (m_i < m_attack + m_decay) {
                 if (m_i == m_attack) begin_curve(m_decay);
                 v = m_sustain + (1.0 - m_sustain) * curve();
@@ -532,9 +564,14 @@ public:
 private:
     void begin_curve(long samples) {
         m_e = 1.0;
-        m_e_step = std::exp(-kCurve / double(samples));
+        m_e_step = m_linear ? 1.0 / double(samples) : std::exp(-kCurve / double(samples));
     }
-    double curve() {
+    NK_SYNTH_INLINE double curve() {
+        if (m_linear) {
+            const double g = m_e;
+            m_e -= m_e_step;
+            return std::max(0.0, g);
+        }
         static const double floor_value = std::exp(-kCurve);
         const double g = (m_e - floor_value) / (1.0 - floor_value);
         m_e *= m_e_step;
@@ -542,7 +579,8 @@ private:
     }
 
     long m_attack, m_decay, m_gate, m_release, m_i = 0;
-    double m_sustain, m_level = 0.0, m_e = 1.0, m_e_step = 1.0;
+    double m_sustain, m_attack_step, m_level = 0.0, m_e = 1.0, m_e_step = 1.0;
+    bool m_linear;
 };
 
 class FilterRunner {
@@ -551,11 +589,15 @@ public:
         m_def = &f;
         m_rate = sample_rate;
         m_cutoff.start(f.cutoff, layer_samples, sample_rate, pitch);
+        m_moving = f.cutoff.values.size() > 1;
+        update(std::min(m_cutoff.next(), 0.45 * m_rate));
     }
-    // Called every sample; the coefficients follow the cutoff every kControl samples.
-    float process(float x, long i) {
-        const double fc = m_cutoff.next();
-        if (i % kControl == 0) update(std::min(fc, 0.45 * m_rate));
+    // Called every sample; the coefficients follow a moving cutoff every kControl samples.
+    NK_SYNTH_INLINE float process(float x, long i) {
+        if (m_moving) {
+            const double fc = m_cutoff.next();
+            if (i % kControl == 0) update(std::min(fc, 0.45 * m_rate));
+        }
         if (m_def->poles == 1) {
             m_y += m_a * (x - m_y);
             return m_def->type == FilterType::lowpass ? m_y : x - m_y;
@@ -586,6 +628,7 @@ private:
 
     const FilterDef* m_def = nullptr;
     SweepRunner m_cutoff;
+    bool m_moving = false;
     int m_rate = 44100;
     float m_a = 1.0f, m_y = 0.0f;
     float m_b0 = 1.0f, m_b1 = 0.0f, m_b2 = 0.0f, m_a1 = 0.0f, m_a2 = 0.0f, m_z1 = 0.0f, m_z2 = 0.0f;
@@ -594,7 +637,7 @@ private:
 class NoiseSource {
 public:
     explicit NoiseSource(Color c) : m_color(c) {}
-    float next(Rng& rng) {
+    NK_SYNTH_INLINE float next(Rng& rng) {
         const float w = rng.bipolar();
         switch (m_color) {
         case Color::white: return w;
@@ -615,7 +658,7 @@ private:
 };
 
 // Removes the naive waveform's step at a discontinuity, which is what aliases.
-float poly_blep(double t, double dt) {
+NK_SYNTH_INLINE float poly_blep(double t, double dt) {
     if (t < dt) {
         t /= dt;
         return float(t + t - t * t - 1.0);
@@ -659,7 +702,7 @@ public:
         for (float& e : s.excite) e -= mean;
         m_excite = &s.excite;
     }
-    float next(double freq, long i) {
+    NK_SYNTH_INLINE float next(double freq, long i) {
         const double delay = std::max(1.0 + m_blend, m_rate / freq - m_blend);
         if (i % kControl == 0) m_gain = float(std::pow(0.001, 1.0 / (freq * m_ring)));
         const float a = read(delay), b = read(delay + 1.0);
@@ -671,11 +714,12 @@ public:
     }
 
 private:
-    float read(double delay) const {
-        const double p = double(m_write) - delay;
-        const double base = std::floor(p);
-        const float f = float(p - base);
-        const size_t i = size_t(long(base)) & m_mask;
+    NK_SYNTH_INLINE float read(double delay) const {
+        // m_write grows from 0 and delay stays below the line's size, so p + size is positive.
+        const double p = double(m_write) - delay + double(m_mask + 1);
+        const long base = long(p);
+        const float f = float(p - double(base));
+        const size_t i = size_t(base) & m_mask;
         return m_line[i] + (m_line[(i + 1) & m_mask] - m_line[i]) * f;
     }
 
@@ -688,82 +732,121 @@ private:
 
 // ---------------------------------------------------------------- rendering
 
-// Adds one sounding of a layer to out, starting at sample `begin`.
-void render_voice(const Layer& l, int rate, std::vector<float>& out, long begin, double pitch, float gain, Rng& rng,
+// Denormal floats in decaying tails cost many times a normal one; flush them while rendering.
+// The setting belongs to the thread, so every worker sets its own and restores it after.
+class FlushDenormals {
+#if defined(__SSE__)
+public:
+    FlushDenormals() : m_saved(_mm_getcsr()) { _mm_setcsr(m_saved | 0x8040u); }
+    ~FlushDenormals() { _mm_setcsr(m_saved); }
+    FlushDenormals(const FlushDenormals&) = delete;
+    FlushDenormals& operator=(const FlushDenormals&) = delete;
+
+private:
+    unsigned m_saved;
+#endif
+};
+
+// How long one sounding of a layer is heard: one that decays to nothing is silent from there
+// on, whatever its duration.
+long audible_samples(const Layer& l, int rate) {
+    const long gate = std::lround(l.duration * rate), release = std::lround(l.envelope.release * rate);
+    const long attack_decay = std::lround(l.envelope.attack * rate) + std::lround(l.envelope.decay * rate);
+    return l.envelope.sustain == 0.0 && gate >= attack_decay ? attack_decay : gate + release;
+}
+
+// Adds one sounding of a layer to out[0..room).
+template <Wave W>
+void render_voice(const Layer& l, int rate, float* out, long room, double pitch, float gain, Rng& rng,
                   Scratch& scratch) {
+    constexpr bool kPitched = W != Wave::noise;
     const long gate = std::lround(l.duration * rate), release = std::lround(l.envelope.release * rate);
     const long length = gate + release;
-    const long count = std::min(length, long(out.size()) - begin);
+    const long count = std::min(audible_samples(l, rate), room);
     EnvelopeRunner envelope(l.envelope, gate, release, rate);
     SweepRunner freq, vib_rate, trem_rate, fm_index;
-    if (l.wave != Wave::noise) freq.start(l.freq, length, rate, pitch);
-    if (l.vibrato.on) vib_rate.start(l.vibrato.rate, length, rate, 1.0);
-    if (l.tremolo.on) trem_rate.start(l.tremolo.rate, length, rate, 1.0);
-    if (l.fm.on) fm_index.start(l.fm.index, length, rate, 1.0);
+    if (kPitched) freq.start(l.freq, length, rate, pitch);
+    const bool vibrato = l.vibrato.on, tremolo = l.tremolo.on, fm = l.fm.on;
+    if (vibrato) vib_rate.start(l.vibrato.rate, length, rate, 1.0);
+    if (tremolo) trem_rate.start(l.tremolo.rate, length, rate, 1.0);
+    if (fm) fm_index.start(l.fm.index, length, rate, 1.0);
     std::array<FilterRunner, kMaxFilters> filters;
-    for (size_t f = 0; f < l.filters.size(); ++f) filters[f].start(l.filters[f], length, rate, pitch);
+    const size_t filter_count = l.filters.size();
+    for (size_t f = 0; f < filter_count; ++f) filters[f].start(l.filters[f], length, rate, pitch);
     NoiseSource noise(l.color);
     PluckString string;
-    if (l.wave == Wave::pluck) {
+    if constexpr (W == Wave::pluck) {
         const double lowest = freq.lowest() * std::pow(2.0, -l.vibrato.depth / 12.0);
         SweepRunner first = freq;
         string.start(l, first.next(), lowest, rate, rng, scratch);
     }
-    const float vib_depth = float(l.vibrato.depth / 12.0);
+    const float vib_depth = float(l.vibrato.depth / 12.0), trem_depth = float(l.tremolo.depth) * 0.5f;
     const long vib_delay = std::lround(l.vibrato.delay * rate);
-    const double inv_rate = 1.0 / rate;
+    const float vib_ramp_step = vib_delay > 0 ? 1.0f / float(vib_delay) : 1.0f;
+    const double inv_rate = 1.0 / rate, duty = l.duty, fm_ratio = l.fm.ratio;
     double phase = 0.0, vib_phase = 0.0, trem_phase = 0.0, mod_phase = 0.0;
 
     for (long i = 0; i < count; ++i) {
-        double f = l.wave == Wave::noise ? 0.0 : freq.next();
-        if (l.vibrato.on) {
-            const float ramp = i < vib_delay ? float(i) / float(vib_delay) : 1.0f;
-            f *= small_exp2(vib_depth * ramp * fast_sin(vib_phase));
-            vib_phase += vib_rate.next() * inv_rate;
+        double dt = 0.0;
+        if constexpr (kPitched) {
+            double f = freq.next();
+            if (vibrato) {
+                const float ramp = i < vib_delay ? float(i) * vib_ramp_step : 1.0f;
+                f *= small_exp2(vib_depth * ramp * fast_sin(vib_phase));
+                vib_phase += vib_rate.next() * inv_rate;
+            }
+            dt = f * inv_rate;
         }
-        const double dt = f * inv_rate;
         float s;
-        switch (l.wave) {
-        case Wave::sine: {
+        if constexpr (W == Wave::sine) {
             double p = phase;
-            if (l.fm.on) {
-                p += fm_index.next() * fast_sin(mod_phase) / kTau;
-                mod_phase += dt * l.fm.ratio;
+            if (fm) {
+                p += fm_index.next() * fast_sin(mod_phase) * (1.0 / kTau);
+                mod_phase += dt * fm_ratio;
             }
             s = fast_sin(p);
-            break;
-        }
-        case Wave::square: {
-            s = (phase < l.duty ? 1.0f : -1.0f) + poly_blep(phase, dt);
-            double falling = phase - l.duty;
+        } else if constexpr (W == Wave::square) {
+            double falling = phase - duty;
             if (falling < 0.0) falling += 1.0;
-            s -= poly_blep(falling, dt);
-            break;
+            s = (phase < duty ? 1.0f : -1.0f) + poly_blep(phase, dt) - poly_blep(falling, dt);
+        } else if constexpr (W == Wave::triangle) {
+            s = float(4.0 * std::abs(phase - 0.5) - 1.0);
+        } else if constexpr (W == Wave::saw) {
+            s = float(2.0 * phase - 1.0) - poly_blep(phase, dt);
+        } else if constexpr (W == Wave::noise) {
+            s = noise.next(rng);
+        } else {
+            s = string.next(dt * rate, i);
         }
-        case Wave::triangle: s = float(4.0 * std::abs(phase - 0.5) - 1.0); break;
-        case Wave::saw: s = float(2.0 * phase - 1.0) - poly_blep(phase, dt); break;
-        case Wave::noise: s = noise.next(rng); break;
-        default: s = string.next(f, i); break;
+        if constexpr (kPitched && W != Wave::pluck) {
+            phase += dt;
+            if (phase >= 1.0) phase -= 1.0;
         }
-        phase += dt;
-        phase -= std::floor(phase);
-        if (l.fm.on && l.wave != Wave::sine) {  // other waves take the modulation as a phase offset
-            phase += fm_index.next() * fast_sin(mod_phase) * dt;
-            mod_phase += dt * l.fm.ratio;
-            phase -= std::floor(phase);
-        }
-        for (size_t k = 0; k < l.filters.size(); ++k) s = filters[k].process(s, i);
+        for (size_t k = 0; k < filter_count; ++k) s = filters[k].process(s, i);
         float a = envelope.next() * gain;
-        if (l.tremolo.on) {
-            a *= 1.0f - float(l.tremolo.depth) * 0.5f * (1.0f - fast_sin(trem_phase + 0.25));
+        if (tremolo) {
+            a *= 1.0f - trem_depth * (1.0f - fast_sin(trem_phase + 0.25));
             trem_phase += trem_rate.next() * inv_rate;
         }
-        out[size_t(begin + i)] += s * a;
+        out[i] += s * a;
     }
 }
 
-void render_layer(const Layer& l, int rate, std::vector<float>& out, Scratch& scratch) {
+// One layer's own stretch of the clip, rendered apart from the others.
+struct LayerJob {
+    const Layer* layer = nullptr;
+    int rate = 44100;
+    long begin = 0;              // clip sample where samples[0] sits
+    size_t size = 0;             // samples the layer needs, filled in by the worker
+    std::vector<float> samples;  // the layer alone, every repeat included
+};
+
+void render_layer(LayerJob& job) {
+    const Layer& l = *job.layer;
+    const int rate = job.rate;
     Rng rng(l.seed);
+    Scratch scratch;
+    job.samples.assign(job.size, 0.0f);  // here, so that the workers share the cost of fresh memory
     for (int r = 0; r < l.repeat.count; ++r) {
         double start = l.start + r * l.repeat.interval;
         float gain = float(l.gain);
@@ -773,105 +856,255 @@ void render_layer(const Layer& l, int rate, std::vector<float>& out, Scratch& sc
             gain *= 1.0f - float(l.repeat.gain_jitter) * rng.uniform();
             pitch = std::pow(2.0, rng.bipolar() * l.repeat.pitch_jitter / 12.0);
         }
-        const long begin = std::lround(start * rate);
-        if (begin < long(out.size())) render_voice(l, rate, out, begin, pitch, gain, rng, scratch);
+        const long at = std::lround(start * rate) - job.begin;
+        const long room = long(job.samples.size()) - at;
+        if (room <= 0) continue;
+        float* out = job.samples.data() + at;
+        switch (l.wave) {
+        case Wave::sine: render_voice<Wave::sine>(l, rate, out, room, pitch, gain, rng, scratch); break;
+        case Wave::square: render_voice<Wave::square>(l, rate, out, room, pitch, gain, rng, scratch); break;
+        case Wave::triangle: render_voice<Wave::triangle>(l, rate, out, room, pitch, gain, rng, scratch); break;
+        case Wave::saw: render_voice<Wave::saw>(l, rate, out, room, pitch, gain, rng, scratch); break;
+        case Wave::noise: render_voice<Wave::noise>(l, rate, out, room, pitch, gain, rng, scratch); break;
+        case Wave::pluck: render_voice<Wave::pluck>(l, rate, out, room, pitch, gain, rng, scratch); break;
+        }
     }
 }
+
+// Runs task(0) .. task(count - 1), spread over the cores when there is enough work. Each task
+// writes only its own results, so the outcome does not depend on the schedule.
+void run_all(size_t count, size_t work, const std::function<void(size_t)>& task) {
+    constexpr size_t kWorthAThread = 200000;  // samples; below this a thread costs more than it saves
+    std::atomic<size_t> next{0};
+    auto worker = [&] {
+        FlushDenormals flush;
+        for (size_t i; (i = next++) < count;) task(i);
+    };
+    const size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::min({cores, count, work / kWorthAThread + 1});
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t) {
+        try {
+            pool.emplace_back(worker);
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the ones running share the rest
+        }
+    }
+    worker();
+    for (std::thread& t : pool) t.join();
+}
+
+// A small comb-and-allpass room.
+class Room {
+public:
+    Room(const Reverb& r, int rate) : m_feedback(float(0.7 + 0.28 * r.size)), m_damp(float(0.4 * r.damping)) {
+        const double scale = rate / 44100.0;
+        size_t total = 0;
+        for (size_t k = 0; k < kCombs.size(); ++k) total += m_comb_size[k] = size_t(kCombs[k] * scale) + 1;
+        for (size_t k = 0; k < kAllpasses.size(); ++k) total += m_pass_size[k] = size_t(kAllpasses[k] * scale) + 1;
+        m_memory.assign(total, 0.0f);
+    }
+
+    // Seconds-worth of samples for a sound to die away by 60 dB in the room.
+    size_t ring_samples() const {
+        return size_t(std::log(0.001) / std::log(double(m_feedback)) * double(m_comb_size.back()));
+    }
+
+    // Runs the room over x; with mix > 0 the result replaces x, with mix == 0 it only fills
+    // the room (to warm it up with a loop's end).
+    void process(float* x, size_t n, float mix) {
+        float* comb[4];
+        float* pass[2];
+        float* p = m_memory.data();
+        for (size_t k = 0; k < 4; ++k) comb[k] = p, p += m_comb_size[k];
+        for (size_t k = 0; k < 2; ++k) pass[k] = p, p += m_pass_size[k];
+        float held0 = m_held[0], held1 = m_held[1], held2 = m_held[2], held3 = m_held[3];
+        size_t c0 = m_comb_at[0], c1 = m_comb_at[1], c2 = m_comb_at[2], c3 = m_comb_at[3];
+        size_t a0 = m_pass_at[0], a1 = m_pass_at[1];
+        const float fb = m_feedback, damp = m_damp, keep = 1.0f - damp, dry = 1.0f - mix, wet = mix * 3.0f;
+        auto comb_step = [&](float* line, size_t& at, size_t size, float& held, float in) {
+            const float o = line[at];
+            held = o * keep + held * damp;
+            line[at] = in + held * fb;
+            if (++at == size) at = 0;
+            return o;
+        };
+        for (size_t i = 0; i < n; ++i) {
+            const float in = x[i] * 0.05f;
+            float sum = comb_step(comb[0], c0, m_comb_size[0], held0, in) + comb_step(comb[1], c1, m_comb_size[1], held1, in) +
+                        comb_step(comb[2], c2, m_comb_size[2], held2, in) + comb_step(comb[3], c3, m_comb_size[3], held3, in);
+            float b = pass[0][a0];
+            pass[0][a0] = sum + b * 0.5f;
+            sum = b - sum;
+            if (++a0 == m_pass_size[0]) a0 = 0;
+            b = pass[1][a1];
+            pass[1][a1] = sum + b * 0.5f;
+            sum = b - sum;
+            if (++a1 == m_pass_size[1]) a1 = 0;
+            if (mix > 0.0f) x[i] = x[i] * dry + sum * wet;
+        }
+        m_held = {held0, held1, held2, held3};
+        m_comb_at = {c0, c1, c2, c3};
+        m_pass_at = {a0, a1};
+    }
+
+private:
+    static constexpr std::array<int, 4> kCombs{1116, 1277, 1422, 1557};
+    static constexpr std::array<int, 2> kAllpasses{556, 441};
+    float m_feedback, m_damp;
+    std::vector<float> m_memory;
+    std::array<size_t, 4> m_comb_size{}, m_comb_at{};
+    std::array<size_t, 2> m_pass_size{}, m_pass_at{};
+    std::array<float, 4> m_held{};
+};
 
 // A small comb-and-allpass room. For loops it first runs over the clip's end so that the
 // tail is already ringing at the start, which keeps the seam clean.
 void apply_reverb(const Reverb& r, int rate, bool loop, std::vector<float>& x) {
-    constexpr std::array<int, 4> kCombs{1116, 1277, 1422, 1557};
-    constexpr std::array<int, 2> kAllpasses{556, 441};
-    const double scale = rate / 44100.0;
-    const float feedback = float(0.7 + 0.28 * r.size), damp = float(0.4 * r.damping);
-    std::array<std::vector<float>, 4> combs;
-    std::array<std::vector<float>, 2> allpasses;
-    std::array<size_t, 4> ci{};
-    std::array<size_t, 2> ai{};
-    std::array<float, 4> held{};
-    for (size_t k = 0; k < 4; ++k) combs[k].assign(size_t(kCombs[k] * scale) + 1, 0.0f);
-    for (size_t k = 0; k < 2; ++k) allpasses[k].assign(size_t(kAllpasses[k] * scale) + 1, 0.0f);
-    auto wet = [&](float in) {
-        float sum = 0.0f;
-        for (size_t k = 0; k < 4; ++k) {
-            const float o = combs[k][ci[k]];
-            held[k] = o * (1.0f - damp) + held[k] * damp;
-            combs[k][ci[k]] = in * 0.05f + held[k] * feedback;
-            if (++ci[k] == combs[k].size()) ci[k] = 0;
-            sum += o;
-        }
-        for (size_t k = 0; k < 2; ++k) {
-            const float b = allpasses[k][ai[k]];
-            allpasses[k][ai[k]] = sum + b * 0.5f;
-            sum = b - sum;
-            if (++ai[k] == allpasses[k].size()) ai[k] = 0;
-        }
-        return sum;
-    };
+    Room room(r, rate);
     if (loop) {
-        const double t60 = std::log(0.001) / std::log(double(feedback)) * kCombs[3] * scale;
-        const size_t preroll = std::min(x.size(), size_t(t60));
-        for (size_t i = x.size() - preroll; i < x.size(); ++i) wet(x[i]);
+        const size_t preroll = std::min(x.size(), room.ring_samples());
+        room.process(x.data() + x.size() - preroll, preroll, 0.0f);
     }
-    const float mix = float(r.mix);
-    for (float& s : x) s = s * (1.0f - mix) + wet(s) * mix * 3.0f;
+    if (r.mix > 0.0) room.process(x.data(), x.size(), float(r.mix));
 }
 
-float soft_clip(float x) {
+// A rational stand-in for tanh: smooth, odd, reaches 1 at 3 and stays there.
+inline float soft_saturate(float x) {
+    if (x >= 3.0f) return 1.0f;
+    const float x2 = x * x;
+    return x * (27.0f + x2) / (27.0f + 9.0f * x2);
+}
+
+// Untouched below the knee, then bending smoothly towards full scale.
+inline float soft_clip(float x) {
     constexpr float knee = 0.8f;
     const float a = std::abs(x);
     if (a <= knee) return x;
-    return std::copysign(knee + (1.0f - knee) * std::tanh((a - knee) / (1.0f - knee)), x);
+    return std::copysign(knee + (1.0f - knee) * soft_saturate((a - knee) / (1.0f - knee)), x);
+}
+
+// A read definition on its way to becoming a clip.
+struct ClipPlan {
+    std::string name, file;
+    Definition def;
+    size_t length = 0;  // samples in the clip
+    std::vector<LayerJob> layers;
+    std::atomic<size_t> layers_left{0};  // the last worker to finish a layer finishes the clip
+    std::optional<SoundClipData> clip;
+    std::vector<std::string> errors;
+};
+
+void plan_layers(ClipPlan& plan) {
+    const Definition& d = plan.def;
+    const int rate = d.sample_rate;
+    plan.length = size_t(std::lround(d.length * rate));
+    plan.layers.resize(d.layers.size());
+    plan.layers_left = d.layers.size();
+    for (size_t i = 0; i < d.layers.size(); ++i) {
+        const Layer& l = d.layers[i];
+        const double last_start = l.start + (l.repeat.count - 1) * l.repeat.interval + l.repeat.jitter;
+        LayerJob& job = plan.layers[i];
+        job.layer = &l;
+        job.rate = rate;
+        job.begin = std::lround(l.start * rate);
+        // Loop layers may sound past the end; the clip folds that part back over its start.
+        long stop = std::lround(last_start * rate) + audible_samples(l, rate) + 1;
+        if (!d.loop) stop = std::min(stop, long(plan.length));
+        job.size = size_t(std::max(0L, stop - job.begin));
+    }
+}
+
+// Mixes the layers in their order (so the sum never depends on which finished first) and
+// shapes the result into the clip.
+void finish_clip(ClipPlan& plan) {
+    const Definition& d = plan.def;
+    const int rate = d.sample_rate;
+    const size_t length = plan.length;
+    std::vector<float> mix(length, 0.0f);
+    for (LayerJob& job : plan.layers) {
+        // Whatever runs past the end wraps round (only loops have any).
+        size_t at = size_t(job.begin) % length;
+        for (size_t i = 0; i < job.samples.size();) {
+            const size_t run = std::min(job.samples.size() - i, length - at);
+            for (size_t k = 0; k < run; ++k) mix[at + k] += job.samples[i + k];
+            i += run;
+            at = 0;
+        }
+        std::vector<float>().swap(job.samples);  // give the memory back now, on this worker
+    }
+    if (d.reverb.on) apply_reverb(d.reverb, rate, d.loop, mix);
+    float peak = 0.0f;
+    for (float& s : mix) {
+        s = soft_clip(s * float(d.drive));
+        peak = std::max(peak, std::abs(s));
+    }
+    if (!std::isfinite(peak)) {
+        plan.errors.push_back(plan.file + ": layers: the filters ran away (lower a filter's q)");
+        return;
+    }
+    if (peak > 0.0f) {
+        const float gain = float(std::pow(10.0, d.peak_db / 20.0)) / peak;
+        for (float& s : mix) s *= gain;
+    }
+    if (!d.loop) {
+        const size_t fade = std::min(length, size_t(kEndFade * rate));
+        for (size_t i = 0; i < fade; ++i) mix[length - 1 - i] *= float(i) / float(fade);
+    }
+    SoundClipData& clip = plan.clip.emplace();
+    clip.name = plan.name;
+    clip.sample_rate = rate;
+    clip.loop = d.loop;
+    clip.samples = std::move(mix);
+}
+
+// Renders every layer of every plan, biggest first so that the cores finish together, then
+// finishes the clips.
+void render_plans(std::vector<ClipPlan*> plans) {
+    // Heaviest clips first, each with its longest layers first: a long clip's finishing then
+    // overlaps the rendering of the short ones.
+    auto weight = [](const ClipPlan* p) {
+        size_t w = 0;
+        for (const LayerJob& job : p->layers) w += job.size;
+        return w;
+    };
+    std::stable_sort(plans.begin(), plans.end(), [&](const ClipPlan* a, const ClipPlan* b) { return weight(a) > weight(b); });
+    std::vector<std::pair<LayerJob*, ClipPlan*>> jobs;
+    size_t work = 0;
+    for (ClipPlan* plan : plans) {
+        const size_t first = jobs.size();
+        for (LayerJob& job : plan->layers) jobs.emplace_back(&job, plan);
+        std::stable_sort(jobs.begin() + long(first), jobs.end(),
+                         [](const auto& a, const auto& b) { return a.first->size > b.first->size; });
+        work += weight(plan);
+    }
+    run_all(jobs.size(), work, [&](size_t i) {
+        render_layer(*jobs[i].first);
+        if (--jobs[i].second->layers_left == 0) finish_clip(*jobs[i].second);
+    });
+}
+
+bool read_plan(const json& definition, ClipPlan& plan) {
+    Reader reader(plan.file, plan.errors);
+    std::optional<Definition> def = read_definition(definition, plan.name, reader);
+    if (!def) return false;
+    plan.def = std::move(*def);
+    plan_layers(plan);
+    return true;
 }
 
 }  // namespace
 
 std::optional<SoundClipData> synthesize(const json& definition, const std::string& name,
                                         const std::string& file_for_errors, std::vector<std::string>& errors) {
-    Reader reader(file_for_errors, errors);
-    const std::optional<Definition> def = read_definition(definition, name, reader);
-    if (!def) return std::nullopt;
-    const int rate = def->sample_rate;
-    const size_t length = size_t(std::lround(def->length * rate));
-
-    // Loop layers may sound past the end; that part is folded back over the start.
-    size_t rendered = length;
-    for (const Layer& l : def->layers) {
-        const double end = l.start + (l.repeat.count - 1) * l.repeat.interval + l.repeat.jitter + l.duration +
-                           l.envelope.release;
-        if (def->loop) rendered = std::max(rendered, size_t(std::lround(end * rate)) + 1);
+    ClipPlan plan;
+    plan.name = name;
+    plan.file = file_for_errors;
+    if (read_plan(definition, plan)) {
+        render_plans({&plan});
     }
-    std::vector<float> mix(rendered, 0.0f);
-    Scratch scratch;
-    for (const Layer& l : def->layers) render_layer(l, rate, mix, scratch);
-    for (size_t i = length; i < rendered; ++i) mix[i % length] += mix[i];
-    mix.resize(length);
-
-    if (def->reverb.on) apply_reverb(def->reverb, rate, def->loop, mix);
-    float peak = 0.0f;
-    for (float& s : mix) {
-        s = soft_clip(s * float(def->drive));
-        peak = std::max(peak, std::abs(s));
-    }
-    if (!std::isfinite(peak)) {
-        errors.push_back(file_for_errors + ": layers: the filters ran away (lower a filter's q)");
-        return std::nullopt;
-    }
-    if (peak > 0.0f) {
-        const float gain = float(std::pow(10.0, def->peak_db / 20.0)) / peak;
-        for (float& s : mix) s *= gain;
-    }
-    if (!def->loop) {
-        const size_t fade = std::min(length, size_t(kEndFade * rate));
-        for (size_t i = 0; i < fade; ++i) mix[length - 1 - i] *= float(i) / float(fade);
-    }
-    SoundClipData clip;
-    clip.name = name;
-    clip.sample_rate = rate;
-    clip.loop = def->loop;
-    clip.samples = std::move(mix);
-    return clip;
+    errors.insert(errors.end(), plan.errors.begin(), plan.errors.end());
+    return std::move(plan.clip);
 }
 
 bool SoundLibrary::load_dir(const std::filesystem::path& dir, std::vector<std::string>& errors) {
@@ -885,15 +1118,18 @@ bool SoundLibrary::load_dir(const std::filesystem::path& dir, std::vector<std::s
         return false;
     }
     std::sort(files.begin(), files.end());  // the same error order on every system
-    bool all_good = true;
-    for (const fs::path& file : files) {
-        const std::string shown_name = file.string();
-        std::ifstream in(file, std::ios::binary);
+
+    std::vector<ClipPlan> plans(files.size());
+    std::vector<ClipPlan*> readable;
+    for (size_t f = 0; f < files.size(); ++f) {
+        ClipPlan& plan = plans[f];
+        plan.file = files[f].string();
+        plan.name = files[f].stem().string();
+        std::ifstream in(files[f], std::ios::binary);
         std::stringstream text;
         if (in) text << in.rdbuf();
         if (!in || in.bad()) {
-            errors.push_back(shown_name + ": cannot be read");
-            all_good = false;
+            plan.errors.push_back(plan.file + ": cannot be read");
             continue;
         }
         json j;
@@ -903,13 +1139,18 @@ bool SoundLibrary::load_dir(const std::filesystem::path& dir, std::vector<std::s
             // what() starts with the library's own tag; the rest names line and column.
             std::string what = e.what();
             if (const auto close = what.find("] "); close != std::string::npos) what = what.substr(close + 2);
-            errors.push_back(shown_name + ": " + what);
-            all_good = false;
+            plan.errors.push_back(plan.file + ": " + what);
             continue;
         }
-        const std::string name = file.stem().string();
-        if (auto clip = synthesize(j, name, shown_name, errors)) m_clips[name] = std::move(*clip);
-        else all_good = false;
+        if (read_plan(j, plan)) readable.push_back(&plan);
+    }
+    render_plans(readable);
+
+    bool all_good = true;
+    for (ClipPlan& plan : plans) {
+        errors.insert(errors.end(), plan.errors.begin(), plan.errors.end());
+        all_good &= plan.errors.empty();
+        if (plan.clip) m_clips[plan.name] = std::move(*plan.clip);
     }
     return all_good;
 }
