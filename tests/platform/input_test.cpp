@@ -481,4 +481,14 @@ TEST_F(TapTest, HoverFollowsTheMouseButNotALiftedFinger) {
     EXPECT_EQ(taps(), (Log{"b:Ping"}));
 }
 
+TEST_F(TapTest, SessionTapAimsAtTheButtonOrAreaCentre) {
+    // Hit boxes off the object's own position, on a turned and scaled object.
+    start({probe_with("a", {-3, 0}, {area({{"size", {0.4, 0.4}}, {"offset", {1, 0}}})}, {{"rotation", 90}, {"scale", 2}}),
+           probe_with("b", {3, 0}, {button({{"size", {0.4, 0.4}}, {"offset", {0, -1}}})})});
+    EXPECT_TRUE(game->session().tap("a"));
+    EXPECT_TRUE(game->session().tap("b"));
+    EXPECT_FALSE(game->session().tap("nobody"));
+    EXPECT_EQ(taps(), (Log{"a:tap_down", "a:tap", "b:Ping"}));
+}
+
 } // namespace

@@ -273,6 +273,12 @@ void Input::deliver() {
     update_hover();
 }
 
+Vec2 tap_point(const Object& object) {
+    if (const Button* b = object.get<Button>()) return object.to_world(b->offset);
+    if (const TapArea* a = object.get<TapArea>()) return object.to_world(a->offset);
+    return object.position();
+}
+
 void register_input(Registry& registry) {
     registry.add<TapArea>("TapArea", true);
     registry.add<Button>("Button", true);

@@ -113,4 +113,8 @@ private:
     Ref<Button> m_hovered;
 };
 
+// The world point a tap on `object` aims at: the centre of its button's hit box, else of
+// its tap area, else its position.
+Vec2 tap_point(const Object& object);
+
 } // namespace nk
