@@ -119,7 +119,7 @@ Object* Session::find_any(const std::string& name) const {
 bool Session::tap(const std::string& object_name) {
     Object* o = m_engine->find(object_name);
     if (!o) return false;
-    down(o->position());
+    down(tap_point(*o));
     frames(1);
     up();
     frames(1);
