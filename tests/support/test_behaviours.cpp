@@ -1,4 +1,5 @@
 #include "support/test_behaviours.h"
+#include "support/animation_behaviours.h"
 
 namespace nk::test {
 
@@ -95,6 +96,7 @@ void register_test_behaviours(Registry& registry) {
     registry.add<AllFields>("AllFields");
     registry.add<Timeline>("Timeline");
     registry.add<Spawner>("Spawner");
+    register_animation_test_behaviours(registry);
 }
 
 } // namespace nk::test
