@@ -119,6 +119,31 @@ TEST(Synth, PitchSlideEndsAtItsTarget) {
     EXPECT_GT(crossing_rate(clip.samples, 0, 4410) * 44100 / 2, 1500.0);
 }
 
+// Frequency from the strongest autocorrelation lag near the expected period.
+double pitch_of(const std::vector<float>& s, size_t from, size_t to, double expected, int rate = 44100) {
+    const int lo = int(rate / (expected * 1.2)), hi = int(rate / (expected / 1.2)) + 1;
+    auto corr = [&](int lag) {
+        double sum = 0.0;
+        for (size_t i = from; i + size_t(hi) + 1 < to; ++i) sum += double(s[i]) * s[i + size_t(lag)];
+        return sum;
+    };
+    int best = lo;
+    for (int lag = lo; lag <= hi; ++lag) best = corr(lag) > corr(best) ? lag : best;
+    const double a = corr(best - 1), b = corr(best), c = corr(best + 1);
+    return rate / (best + 0.5 * (a - c) / (a - 2.0 * b + c));
+}
+
+TEST(Synth, PluckedStringIsInTune) {
+    for (const double f : {110.0, 440.0, 1200.0}) {
+        for (const char* brightness : {"0.1", "0.9"}) {
+            const auto clip = render(R"({"length": 0.6, "layers": [{"type": "pluck", "freq": )" + std::to_string(f) +
+                                     R"(, "ring": 3, "brightness": )" + brightness + "}]}");
+            const double cents = 1200.0 * std::log2(pitch_of(clip.samples, 4410, 22050, f) / f);
+            EXPECT_NEAR(cents, 0.0, 3.0) << f << " Hz, brightness " << brightness;
+        }
+    }
+}
+
 TEST(Synth, RendersBitIdenticallyAndSeedsFromTheName) {
     const std::string text = R"({"length": 0.8, "reverb": {"mix": 0.3}, "layers": [
         {"type": "noise", "color": "pink", "repeat": {"count": 5, "interval": 0.1, "jitter": 0.05,

@@ -680,7 +680,7 @@ class PluckString {
 public:
     void start(const Layer& l, double first_freq, double lowest_freq, int sample_rate, Rng& rng, Scratch& s) {
         m_rate = sample_rate;
-        m_blend = 0.5f * float(1.0 - l.brightness);
+        m_blend = 0.5f - 0.4f * float(l.brightness);  // even the brightest string loses some top each period
         size_t size = 16;
         while (size < size_t(sample_rate / lowest_freq) + 4) size *= 2;
         s.line.assign(size, 0.0f);
@@ -691,7 +691,7 @@ public:
         // The burst is darker for a duller string; without its mean it leaves no DC ringing on.
         const size_t period = std::max<size_t>(2, size_t(sample_rate / first_freq));
         s.excite.resize(period);
-        const float smooth = 0.15f + 0.85f * float(l.brightness);
+        const float smooth = 0.08f + 0.9f * float(l.brightness * l.brightness);
         float y = 0.0f, mean = 0.0f;
         for (float& e : s.excite) {
             y += smooth * (rng.bipolar() - y);
@@ -784,6 +784,7 @@ void render_voice(const Layer& l, int rate, float* out, long room, double pitch,
     const long vib_delay = std::lround(l.vibrato.delay * rate);
     const float vib_ramp_step = vib_delay > 0 ? 1.0f / float(vib_delay) : 1.0f;
     const double inv_rate = 1.0 / rate, duty = l.duty, fm_ratio = l.fm.ratio;
+    const float square_offset = float(2.0 * l.duty - 1.0);
     double phase = 0.0, vib_phase = 0.0, trem_phase = 0.0, mod_phase = 0.0;
 
     for (long i = 0; i < count; ++i) {
@@ -808,7 +809,8 @@ void render_voice(const Layer& l, int rate, float* out, long room, double pitch,
         } else if constexpr (W == Wave::square) {
             double falling = phase - duty;
             if (falling < 0.0) falling += 1.0;
-            s = (phase < duty ? 1.0f : -1.0f) + poly_blep(phase, dt) - poly_blep(falling, dt);
+            // Centred on zero: an uneven duty would otherwise carry an offset.
+            s = (phase < duty ? 1.0f : -1.0f) + poly_blep(phase, dt) - poly_blep(falling, dt) - square_offset;
         } else if constexpr (W == Wave::triangle) {
             s = float(4.0 * std::abs(phase - 0.5) - 1.0);
         } else if constexpr (W == Wave::saw) {
