@@ -1,6 +1,7 @@
 #include "platform/camera.h"
 #include "platform/graphics/graphics.h"
 #include "platform/graphics/sprite.h"
+#include "platform/input/button.h"
 #include "support/fixture.h"
 
 #include <gtest/gtest.h>
@@ -191,4 +192,25 @@ TEST_F(GraphicsTest, TrailFollowsItsObjectAndForgetsOldPoints) {
     game->engine().destroy(trail);
     game->frames(1);
     EXPECT_TRUE(game->engine().graphics().collect().empty());
+}
+
+TEST_F(GraphicsTest, ButtonLooksTintItsSprite) {
+    auto game = scene({camera(), sprite("button", {{"color", {1, 0.5, 1, 1}}},
+                                        {{"components",
+                                          {{{"type", "Sprite"}, {"art", "box"}, {"color", {1, 0.5, 1, 1}}},
+                                           {{"type", "Button"},
+                                            {"normal_color", {1, 1, 0.5, 1}},
+                                            {"pressed_color", {0.5, 0.5, 0.5, 1}},
+                                            {"disabled_color", {0.8, 0.8, 0.8, 0.5}}}}}})});
+    auto colour = [&] { return game->engine().graphics().collect().at(0).color; };
+    game->frames(1);
+    EXPECT_EQ(colour(), (Color{1, 0.5f, 0.5f, 1})) << "normal";
+    game->session().down({0, 0});
+    game->frames(1);
+    EXPECT_EQ(colour(), (Color{0.5f, 0.25f, 0.5f, 1})) << "held down";
+    game->session().up();
+    game->frames(2);
+    EXPECT_EQ(colour(), (Color{1, 0.5f, 0.5f, 1})) << "released";
+    game->find("button")->get<Button>()->interactable = false;
+    EXPECT_EQ(colour(), (Color{0.8f, 0.4f, 0.8f, 0.5f})) << "not interactable";
 }

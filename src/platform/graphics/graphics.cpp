@@ -4,6 +4,7 @@
 #include "platform/content.h"
 #include "platform/engine.h"
 #include "platform/graphics/sprite.h"
+#include "platform/input/button.h"
 #include "platform/physics/physics.h"
 
 #include <algorithm>
@@ -44,8 +45,8 @@ const Component& DrawItem::component() const {
     return *text;
 }
 
-Color button_tint(const Object&) {
-    // Buttons' pressed and disabled looks come from the input layer's Button component.
+Color button_tint(const Object& object) {
+    if (const Button* button = object.get<Button>()) return button->tint();
     return {1.0f, 1.0f, 1.0f, 1.0f};
 }
 

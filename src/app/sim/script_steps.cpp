@@ -1,0 +1,121 @@
+#include "app/sim/script_steps.h"
+
+#include "app/sim/session.h"
+#include "platform/describe.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace nk {
+
+using nlohmann::json;
+
+namespace {
+
+Vec2 read_point(const json& v, const std::string& where) {
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
+        throw ScriptStepError(where + ": expected a point [x, y], got " + json_brief(v));
+    return {v[0].get<float>(), v[1].get<float>()};
+}
+
+int read_count(const json& v, const std::string& where) {
+    if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 10'000'000)
+        throw ScriptStepError(where + ": expected a whole number of frames >= 0, got " + json_brief(v));
+    return v.get<int>();
+}
+
+// Thrown past the steps when `after_frame` asks to stop.
+struct Stop {};
+
+} // namespace
+
+std::vector<ScriptStep> read_script_steps(const json& steps) {
+    if (!steps.is_array()) throw ScriptStepError("steps: expected a list of steps");
+    std::vector<ScriptStep> out;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const json& step = steps[i];
+        ScriptStep st;
+        st.where = "steps[" + std::to_string(i) + "]";
+        const std::string where = st.where;
+        if (!step.is_object() || step.size() != 1)
+            throw ScriptStepError(where + ": expected one step such as {\"frames\": 10}, got " + json_brief(step));
+        const std::string key = step.begin().key();
+        const json& v = step.begin().value();
+        if (key == "frames") {
+            st.count = read_count(v, where + ".frames");
+        } else if (key == "seconds") {
+            if (!v.is_number() || v.get<double>() < 0 || v.get<double>() > 1e6)
+                throw ScriptStepError(where + ".seconds: expected a number of seconds >= 0, got " + json_brief(v));
+            st.count = static_cast<int>(std::ceil(v.get<double>() / Session::kFrame - 1e-9));
+        } else if (key == "down" || key == "move") {
+            st.kind = key == "down" ? ScriptStep::Down : ScriptStep::Move;
+            st.to = read_point(v, where + "." + key);
+        } else if (key == "up") {
+            st.kind = ScriptStep::Up;
+        } else if (key == "drag") {
+            if (!v.is_object() || !v.contains("from") || !v.contains("to"))
+                throw ScriptStepError(where + ".drag: expected {\"from\": [x, y], \"to\": [x, y], \"frames\": N}");
+            st.kind = ScriptStep::Drag;
+            st.from = read_point(v["from"], where + ".drag.from");
+            st.to = read_point(v["to"], where + ".drag.to");
+            st.count = v.contains("frames") ? read_count(v["frames"], where + ".drag.frames") : 10;
+        } else if (key == "tap" || key == "press") {
+            if (!v.is_string()) throw ScriptStepError(where + "." + key + ": expected an object name");
+            st.kind = ScriptStep::Tap;
+            st.name = v.get<std::string>();
+            st.where = where + "." + key;
+        } else {
+            throw ScriptStepError(where + ": unknown step \"" + key +
+                                  "\" (frames, seconds, down, move, up, drag, tap, press)");
+        }
+        out.push_back(st);
+    }
+    return out;
+}
+
+void run_script_steps(Session& s, const std::vector<ScriptStep>& steps, const std::function<bool()>& after_frame) {
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            s.frames(1);
+            if (after_frame && !after_frame()) throw Stop{};
+        }
+    };
+    try {
+        for (const ScriptStep& st : steps) {
+            switch (st.kind) {
+            case ScriptStep::Frames: frames(st.count); break;
+            case ScriptStep::Down: s.down(st.to); break;
+            case ScriptStep::Move: s.move(st.to); break;
+            case ScriptStep::Up: s.up(); break;
+            case ScriptStep::Drag: {
+                const int n = std::max(st.count, 1);
+                s.down(st.from);
+                frames(1);
+                for (int k = 1; k <= n; ++k) {
+                    s.move(lerp(st.from, st.to, static_cast<float>(k) / static_cast<float>(n)));
+                    frames(1);
+                }
+                s.up();
+                frames(1);
+                break;
+            }
+            case ScriptStep::Tap: {
+                Object* o = s.engine().find(st.name);
+                if (!o) throw ScriptStepError(st.where + ": no active object named \"" + st.name + "\"");
+                s.down(o->position());
+                frames(1);
+                s.up();
+                frames(1);
+                break;
+            }
+            }
+        }
+    } catch (const Stop&) {
+    }
+}
+
+void run_script_steps(Session& session, const json& steps, const std::function<bool()>& after_frame) {
+    run_script_steps(session, read_script_steps(steps), after_frame);
+}
+
+} // namespace nk

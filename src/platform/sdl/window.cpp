@@ -1,0 +1,94 @@
+#include "platform/sdl/window.h"
+
+#include <algorithm>
+
+namespace nk {
+
+std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& error) {
+    std::unique_ptr<Window> w(new Window());
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    w->m_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   std::max(options.width, 64), std::max(options.height, 64), flags);
+    if (!w->m_window) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(w->m_window, 320, 240);
+    w->m_renderer = SDL_CreateRenderer(w->m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!w->m_renderer) w->m_renderer = SDL_CreateRenderer(w->m_window, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!w->m_renderer) w->m_renderer = SDL_CreateRenderer(w->m_window, -1, SDL_RENDERER_SOFTWARE);
+    if (!w->m_renderer) {
+        error = std::string("cannot draw in the window: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(w->m_renderer, &info) == 0) w->m_vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    w->m_frame_start = w->m_last_frame = SDL_GetPerformanceCounter();
+    return w;
+}
+
+Window::~Window() {
+    if (m_renderer) SDL_DestroyRenderer(m_renderer);
+    if (m_window) SDL_DestroyWindow(m_window);
+}
+
+Screen Window::screen() const {
+    Screen s;
+    SDL_GetRendererOutputSize(m_renderer, &s.width, &s.height);
+    float dpi = 0.0f;
+    const int display = SDL_GetWindowDisplayIndex(m_window);
+    if (display >= 0 && SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) == 0 && dpi > 0.0f) s.dpi = dpi;
+    return s;
+}
+
+bool Window::fullscreen() const { return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+void Window::set_fullscreen(bool on) { SDL_SetWindowFullscreen(m_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0); }
+
+bool Window::handle(const SDL_Event& event) {
+    if (event.type == SDL_KEYDOWN) {
+        const SDL_Keycode key = event.key.keysym.sym;
+        const bool alt_enter = (key == SDLK_RETURN || key == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT);
+        if (key == SDLK_F11 || alt_enter) {
+            if (!event.key.repeat) set_fullscreen(!fullscreen());
+            return true;
+        }
+        return false;
+    }
+    if (event.type == SDL_KEYUP) {
+        const SDL_Keycode key = event.key.keysym.sym;
+        return key == SDLK_F11 || ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT));
+    }
+    if (event.type != SDL_WINDOWEVENT || event.window.windowID != SDL_GetWindowID(m_window)) return false;
+    switch (event.window.event) {
+        case SDL_WINDOWEVENT_MINIMIZED: m_minimised = true; break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: m_minimised = false; break;
+        case SDL_WINDOWEVENT_HIDDEN: m_hidden = true; break;
+        case SDL_WINDOWEVENT_SHOWN: m_hidden = false; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: m_unfocused = true; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: m_unfocused = false; break;
+        default: break;
+    }
+    return false;
+}
+
+void Window::present() {
+    SDL_RenderPresent(m_renderer);
+    // Vsync is a request, not a promise (virtual displays, some drivers): cap the rate here too.
+    const Uint64 freq = SDL_GetPerformanceFrequency();
+    const Uint64 target = freq / kTargetFps;
+    const Uint64 spent = SDL_GetPerformanceCounter() - m_frame_start;
+    if (spent + freq / 1000 < target) SDL_Delay(static_cast<Uint32>((target - spent) * 1000 / freq));
+    m_frame_start = SDL_GetPerformanceCounter();
+}
+
+double Window::frame_seconds() {
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const double s = static_cast<double>(now - m_last_frame) / static_cast<double>(SDL_GetPerformanceFrequency());
+    m_last_frame = now;
+    return s;
+}
+
+} // namespace nk

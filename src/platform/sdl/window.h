@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/engine.h"
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+namespace nk {
+
+struct WindowOptions {
+    int width = 1280;
+    int height = 720;
+    bool fullscreen = false;
+    std::string title = "Nagekiri";
+};
+
+// The game's window and its renderer: resizable, high-density aware, desktop fullscreen on
+// F11 or Alt+Enter, and a frame cap so it never spins a core where vsync is missing.
+class Window {
+public:
+    static constexpr int kTargetFps = 60;
+
+    // Opens the window, or returns null and sets `error`. SDL video must be started.
+    static std::unique_ptr<Window> open(const WindowOptions& options, std::string& error);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    SDL_Window* sdl_window() const { return m_window; }
+    SDL_Renderer* renderer() const { return m_renderer; }
+    bool vsync() const { return m_vsync; }
+
+    // The drawable area in real pixels and the display's density.
+    Screen screen() const;
+    bool fullscreen() const;
+    void set_fullscreen(bool on);
+
+    // Takes the window's own events (fullscreen keys, focus, minimise). True when the event
+    // is used up here and must not reach the game.
+    bool handle(const SDL_Event& event);
+    // Focus lost or minimised: the game stands still until it comes back.
+    bool suspended() const { return m_minimised || m_hidden || m_unfocused; }
+
+    // Ends a frame: presents, then waits out the rest of a 1/60 s frame if presenting did not.
+    void present();
+    // Seconds since the last call (or since opening), for the next engine frame.
+    double frame_seconds();
+
+private:
+    Window() = default;
+
+    SDL_Window* m_window = nullptr;
+    SDL_Renderer* m_renderer = nullptr;
+    bool m_vsync = false;
+    bool m_minimised = false;
+    bool m_hidden = false;
+    bool m_unfocused = false;
+    Uint64 m_frame_start = 0;
+    Uint64 m_last_frame = 0;
+};
+
+} // namespace nk
