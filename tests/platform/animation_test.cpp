@@ -447,3 +447,21 @@ TEST_F(AnimationTest, FileWithABadStateStillPlaysItsGoodOnes) {
     EXPECT_EQ(game.get<Animator>("Box")->current_state(), "Broken");
     EXPECT_EQ(game.errors(), Lines{});
 }
+
+TEST_F(AnimationTest, TrackThatSwitchesItsOwnObjectOffStopsItUntilSwitchedOnAgain) {
+    animation("banner", {{"states",
+                          {{"Default",
+                            {{"duration", 0.5},
+                             {"tracks", {x_is_time(0.5), {{"property", "active"}, {"keys", {{0, true}, {0.25, false}}}}}}}}}}});
+    auto game = scene({animated("Banner", "banner")});
+    Object* banner = game->find("Banner");
+    game->frames(20);
+    EXPECT_FALSE(banner->active_self());
+    EXPECT_EQ(game->engine().animation().count(), 0u);
+    EXPECT_NEAR(banner->local().position.x, 0.25f, 0.02f);  // it stopped where it switched off
+    banner->set_active(true);
+    game->frames(6);
+    EXPECT_TRUE(banner->active_self());
+    EXPECT_NEAR(banner->local().position.x, 0.1f, kTol);
+    EXPECT_EQ(states(*game), (Lines{"Banner:Default", "Banner:Default"}));
+}

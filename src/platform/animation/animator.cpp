@@ -22,11 +22,12 @@ void Animator::describe(Describer<Animator>& d) {
 }
 
 const AnimationSet* Animator::set() {
-    if (!m_set_resolved) {
-        m_set_resolved = true;
-        m_set = engine().content().animations().find(animations.name);
-    }
-    return m_set;
+    // Looked up again when the name changes: code may add an Animator and name its file after.
+    // A playing state keeps the set it came from until another is found.
+    if (m_set && m_set->name == animations.name) return m_set;
+    const AnimationSet* found = engine().content().animations().find(animations.name);
+    if (found) m_set = found;
+    return found;
 }
 
 std::string Animator::where(const Object& o) const {

@@ -67,7 +67,6 @@ private:
     std::string where(const Object& o) const;
 
     const AnimationSet* m_set = nullptr;
-    bool m_set_resolved = false;
     const AnimationState* m_state = nullptr;
     float m_time = 0.0f;
     bool m_fresh = false;     // nothing of the state has run yet: events at 0 are still due
