@@ -1,0 +1,278 @@
+// The renderer on the software path, with no window: what must be on the picture, not an
+// exact image.
+
+#include "platform/content.h"
+#include "platform/graphics/sprite.h"
+#include "platform/sdl/offscreen.h"
+#include "platform/sdl/renderer.h"
+#include "support/fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace nk;
+using namespace nk::test;
+using nlohmann::json;
+
+namespace {
+
+bool near(SDL_Color c, int r, int g, int b, int tolerance = 12) {
+    return std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance && std::abs(c.b - b) <= tolerance;
+}
+
+std::string show(SDL_Color c) {
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+}
+
+// A game on some content, drawn on an offscreen canvas of the given size.
+struct Picture {
+    std::unique_ptr<OffscreenCanvas> canvas;
+    std::unique_ptr<TestGame> game;
+    std::unique_ptr<Renderer> renderer;
+
+    Picture(std::shared_ptr<const Content> content, const std::string& scene, int width, int height) {
+        std::string error;
+        canvas = OffscreenCanvas::create(width, height, error);
+        EXPECT_TRUE(canvas) << error;
+        game = std::make_unique<TestGame>(content);
+        game->engine().screen() = canvas->screen();
+        EXPECT_TRUE(game->start(scene));
+        renderer = std::make_unique<Renderer>(canvas->renderer(), *content);
+    }
+    void draw(int frames = 1) {
+        game->frames(frames);
+        renderer->draw(game->engine());
+        SDL_RenderFlush(canvas->renderer());
+    }
+    SDL_Color at(int x, int y) const { return canvas->pixel(x, y); }
+    // Pixels within `tolerance` of a colour inside a box (renderer pixels, from the top left).
+    int count(SDL_Rect box, int r, int g, int b, int tolerance = 16) const {
+        int n = 0;
+        for (int y = box.y; y < box.y + box.h; ++y)
+            for (int x = box.x; x < box.x + box.w; ++x) n += near(at(x, y), r, g, b, tolerance);
+        return n;
+    }
+};
+
+std::shared_ptr<const Content> shipped_content() {
+    static std::shared_ptr<const Content> content = [] {
+        std::vector<std::string> errors;
+        auto c = Content::load(std::filesystem::path(NK_SOURCE_DIR) / "content", errors);
+        for (const auto& e : errors) ADD_FAILURE() << e;
+        return c;
+    }();
+    return content;
+}
+
+const SDL_Color kBand = Renderer::kBandColour;
+
+} // namespace
+
+TEST(ShowcaseRender, SkyAboveGroundBelowAndTheTitleInBetween) {
+    Picture p(shipped_content(), "Showcase", 1280, 720);
+    p.draw(3);
+    int sky = 0, earth = 0;
+    for (int x = 0; x < 1280; ++x) {
+        const SDL_Color top = p.at(x, 3), bottom = p.at(x, 712);
+        sky += top.b > 180 && top.b > top.r + 60;
+        earth += bottom.r > bottom.b + 30 && bottom.r < 200;
+    }
+    EXPECT_GT(sky, 1280 * 3 / 4) << "sky blue along the top";
+    EXPECT_GT(earth, 1280 * 3 / 4) << "earth along the bottom";
+    // The title "Nagekiri" is paper white (#fbf4e2) with an ink outline, centred at y 3.45.
+    const SDL_Rect title{640 - 260, 111 - 45, 520, 90};
+    const int paper = p.count(title, 0xfb, 0xf4, 0xe2);
+    const int ink = p.count(title, 0x2e, 0x1f, 0x1a, 24);
+    EXPECT_GT(paper, 4000) << "letters of the title";
+    EXPECT_GT(ink, 2000) << "outline of the title";
+    p.game->find("Title")->set_active(false);
+    p.draw();
+    EXPECT_LT(p.count(title, 0xfb, 0xf4, 0xe2), paper / 10) << "the paper colour came from the title";
+}
+
+TEST(ShowcaseRender, WideAndNarrowWindowsGetBands) {
+    struct Case {
+        int width, height;
+        SDL_Point band, inside;
+    };
+    // 3:1 is wider than 2.2:1 (bands left and right); 1:1 is narrower than 4:3 (above and below).
+    const Case cases[] = {{2160, 720, {100, 360}, {1080, 3}}, {2160, 720, {2100, 360}, {1080, 3}},
+                          {720, 720, {360, 40}, {360, 95}},   {720, 720, {360, 690}, {360, 620}}};
+    for (const Case& c : cases) {
+        Picture p(shipped_content(), "Showcase", c.width, c.height);
+        p.draw();
+        const SDL_Color band = p.at(c.band.x, c.band.y);
+        EXPECT_TRUE(near(band, kBand.r, kBand.g, kBand.b, 0))
+            << c.width << "x" << c.height << " band at " << c.band.x << "," << c.band.y << ": " << show(band);
+        EXPECT_FALSE(near(p.at(c.inside.x, c.inside.y), kBand.r, kBand.g, kBand.b, 8))
+            << c.width << "x" << c.height << " view at " << c.inside.x << "," << c.inside.y;
+    }
+}
+
+// Small fixture art with a known shape shows where pivots, rotation and flips put things.
+// Left half red, right half blue, pivot at the bottom left corner; and a green square.
+std::shared_ptr<const Content> fixture_content(FixtureContent& fixture, json objects) {
+    fixture.file("art/bar.svg",
+                 R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 200 100" data-size="2 1" data-pivot="0 0">)"
+                 R"(<rect width="100" height="100" fill="#ff0000"/><rect x="100" width="100" height="100" fill="#0000ff"/></svg>)");
+    fixture.file("art/dot.svg",
+                 R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100" data-size="1 1" data-pivot="0.5 0.5">)"
+                 R"(<rect width="100" height="100" fill="#00ff00"/></svg>)");
+    json all = json::array({{{"name", "Main Camera"},
+                             {"position", {0, 0, -10}},
+                             {"components", {{{"type", "Camera"}, {"size", 5}, {"background", "#808080"}}}}}});
+    for (auto& o : objects) all.push_back(o);
+    fixture.scene("Main", json{{"objects", all}});
+    return fixture.load();
+}
+
+json with(json object, json component) {
+    object["components"] = json::array({component});
+    return object;
+}
+
+// 1000x500 pixels show x -10..10 and y -5..5: 50 pixels per unit, the origin at (500, 250).
+TEST(Render, PivotRotationAndFlipPlaceTheArt) {
+    struct Case {
+        const char* what;
+        json object;
+        json sprite;
+        SDL_Point red, blue;
+    };
+    const Case cases[] = {
+        // Unturned: from the pivot at (500, 250), red over x 500..550, blue 550..600, above it.
+        {"plain", json::object(), json::object(), {525, 225}, {575, 225}},
+        // A quarter turn counter-clockwise stands it up: red above the pivot, blue above the red.
+        {"turned 90", {{"rotation", 90}}, json::object(), {475, 225}, {475, 175}},
+        {"turned -90", {{"rotation", -90}}, json::object(), {525, 275}, {525, 325}},
+        // Mirrored, the pivot corner is still at the object: the bar reaches to the left.
+        {"flip_x", json::object(), {{"flip_x", true}}, {475, 225}, {425, 225}},
+        {"negative scale", {{"scale", {-1, 1}}}, json::object(), {475, 225}, {425, 225}},
+        {"flip_y", json::object(), {{"flip_y", true}}, {525, 275}, {575, 275}},
+        {"sized", {{"position", {2, 1}}}, {{"size", {4, 2}}}, {650, 150}, {750, 150}},
+        {"child of a turned parent",
+         {{"position", {-2, 0}}, {"rotation", 90}, {"children", {{{"name", "inner"}, {"position", {2, 0}}}}}},
+         json::object(), {375, 125}, {375, 75}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FixtureContent fixture;
+        json sprite = {{"type", "Sprite"}, {"art", "bar"}};
+        sprite.update(c.sprite);
+        json object = {{"name", "bar"}};
+        object.update(c.object);
+        if (object.contains("children")) object["children"][0] = with(object["children"][0], sprite);
+        else object = with(object, sprite);
+        Picture p(fixture_content(fixture, json::array({object})), "Main", 1000, 500);
+        p.draw();
+        EXPECT_TRUE(near(p.at(c.red.x, c.red.y), 255, 0, 0)) << "red: " << show(p.at(c.red.x, c.red.y));
+        EXPECT_TRUE(near(p.at(c.blue.x, c.blue.y), 0, 0, 255)) << "blue: " << show(p.at(c.blue.x, c.blue.y));
+    }
+}
+
+TEST(Render, ColourAlphaAndOrderReachThePixels) {
+    FixtureContent fixture;
+    auto dot = [](const std::string& name, json sprite, float x) {
+        json s = {{"type", "Sprite"}, {"art", "dot"}};
+        s.update(sprite);
+        return with({{"name", name}, {"position", {x, 0}}}, s);
+    };
+    Picture p(fixture_content(fixture, json::array({
+                                           dot("white", {{"color", "#ffffff"}}, -4),
+                                           dot("tinted", {{"color", "#ff00ff"}}, -2),  // green times magenta: black
+                                           dot("half", {{"color", {1, 1, 1, 0.5}}}, 0),
+                                           dot("front", {{"order", 1}, {"color", "#0000ff"}}, 2.25),
+                                           dot("back", {{"order", 0}}, 2),
+                                       })),
+              "Main", 1000, 500);
+    p.draw();
+    EXPECT_TRUE(near(p.at(300, 250), 0, 255, 0)) << show(p.at(300, 250));
+    EXPECT_TRUE(near(p.at(400, 250), 0, 0, 0)) << show(p.at(400, 250));
+    EXPECT_TRUE(near(p.at(500, 250), 64, 192, 64)) << "half green over grey: " << show(p.at(500, 250));
+    EXPECT_TRUE(near(p.at(615, 250), 0, 0, 0)) << "the blue-tinted dot drawn over the green one: " << show(p.at(615, 250));
+    EXPECT_TRUE(near(p.at(580, 250), 0, 255, 0)) << "the green one behind: " << show(p.at(580, 250));
+}
+
+TEST(Render, TrailIsARibbonAlongThePathOfItsObject) {
+    FixtureContent fixture;
+    Picture p(fixture_content(fixture, json::array({with({{"name", "blade"}, {"position", {-4, 0}}},
+                                                        {{"type", "Trail"},
+                                                         {"time", 10},
+                                                         {"width", 0.4},
+                                                         {"end_width", 0.4},
+                                                         {"color", "#ffff00"},
+                                                         {"end_color", "#ffff00"}})})),
+              "Main", 1000, 500);
+    Object* blade = p.game->find("blade");
+    for (int i = 0; i <= 8; ++i) {
+        blade->set_position({-4.0f + i, 0.0f});
+        p.game->frames(1);
+    }
+    p.draw(0);
+    for (int x : {320, 500, 680}) EXPECT_TRUE(near(p.at(x, 250), 255, 255, 0)) << x << ": " << show(p.at(x, 250));
+    EXPECT_TRUE(near(p.at(500, 265), 128, 128, 128)) << "0.4 wide: " << show(p.at(500, 265));
+    EXPECT_TRUE(near(p.at(250, 250), 128, 128, 128)) << "nothing before the first point";
+    EXPECT_TRUE(near(p.at(750, 250), 128, 128, 128)) << "nothing past the head";
+}
+
+TEST(Render, TextIsAlignedOnItsObject) {
+    struct Case {
+        const char* align;
+        int left, right;  // columns that must hold some of the text / none of it
+    };
+    const Case cases[] = {{"left", 510, 490}, {"right", 490, 510}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.align);
+        FixtureContent fixture;
+        Picture p(fixture_content(fixture, json::array({with({{"name", "label"}},
+                                                             {{"type", "Text"},
+                                                              {"text", "HHHH"},
+                                                              {"size", 1},
+                                                              {"align", c.align},
+                                                              {"color", "#ffffff"}})})),
+                  "Main", 1000, 500);
+        p.draw();
+        const int x_lit = c.left, x_dark = c.right;
+        const auto column = [&](int x) { return p.count({x < 500 ? x - 150 : x, 200, 150, 100}, 255, 255, 255, 40); };
+        EXPECT_GT(column(x_lit), 500);
+        EXPECT_EQ(column(x_dark), 0);
+        // Capitals 1 unit high, centred on the object: rows 225..275.
+        EXPECT_GT(p.count({300, 230, 400, 40}, 255, 255, 255, 40), 500);
+        EXPECT_EQ(p.count({300, 180, 400, 40}, 255, 255, 255, 40), 0) << "above the capitals";
+        EXPECT_EQ(p.count({300, 280, 400, 40}, 255, 255, 255, 40), 0) << "below the capitals";
+    }
+}
+
+TEST(ArtCacheTest, KeepsOneTexturePerSizeAndRoundsAnimatedSizes) {
+    FixtureContent fixture;
+    auto content = fixture_content(fixture, json::array());
+    std::string error;
+    auto canvas = OffscreenCanvas::create(64, 64, error);
+    ASSERT_TRUE(canvas) << error;
+    ArtCache cache(canvas->renderer(), *content);
+    SDL_Texture* a = cache.get("dot", 100, 100, false);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(cache.get("dot", 100, 100, false), a);
+    EXPECT_NE(cache.get("dot", 120, 120, false), a) << "a new window size gets sharp art of its own";
+    EXPECT_EQ(cache.rasterised(), 2);
+    // Sizes that animate share steps of about 9 %, never below what was asked.
+    SDL_Texture* b = cache.get("dot", 101, 101, true);
+    EXPECT_EQ(cache.get("dot", 103, 103, true), b);
+    int w = 0, h = 0;
+    SDL_QueryTexture(b, nullptr, nullptr, &w, &h);
+    EXPECT_GE(w, 103);
+    EXPECT_LE(w, 112);
+    EXPECT_EQ(cache.rasterised(), 3);
+    for (int px : {17, 50, 100, 333, 1000, 4000}) {
+        EXPECT_GE(ArtCache::bucket(px), px);
+        EXPECT_LE(ArtCache::bucket(px), px * 1.0906 + 1) << px;
+    }
+    EXPECT_EQ(cache.get("nothing", 10, 10, false), nullptr);
+    // Sizes no longer drawn are let go.
+    for (int i = 0; i < 5; ++i) {
+        cache.get("dot", 100, 100, false);
+        cache.end_frame(2);
+    }
+    EXPECT_EQ(cache.texture_count(), 1u);
+}
