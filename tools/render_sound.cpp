@@ -80,10 +80,11 @@ int render_all(const std::filesystem::path& dir, const char* out_dir) {
     return ok ? 0 : 1;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && std::string(argv[1]) == "--all") return render_all(argv[2], argc >= 4 ? argv[3] : nullptr);
+    if (argc >= 3 && std::string(argv[1]) == "--all")
+        return render_all(argv[2], argc >= 4 ? argv[3] : nullptr);
     if (argc < 2 || argc > 3 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: render_sound DEFINITION.json [OUT.wav]\n"
                              "       render_sound --all DIR [OUTDIR]\n");
@@ -108,7 +109,8 @@ int main(int argc, char** argv) {
     for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
     if (!clip) return 1;
     describe(*clip);
-    const std::filesystem::path out_path = argc == 3 ? std::filesystem::path(argv[2]) : std::filesystem::path(name + ".wav");
+    const std::filesystem::path out_path =
+        argc == 3 ? std::filesystem::path(argv[2]) : std::filesystem::path(name + ".wav");
     if (!write_wav(out_path, *clip)) {
         std::fprintf(stderr, "%s: cannot write\n", out_path.string().c_str());
         return 1;

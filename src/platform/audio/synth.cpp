@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <system_error>
 #include <thread>
-#include <atomic>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -38,7 +38,7 @@ namespace {
 #endif
 
 constexpr double kTau = 6.283185307179586;
-constexpr int kControl = 32;       // samples between filter coefficient updates
+constexpr int kControl = 32; // samples between filter coefficient updates
 constexpr int kMaxFilters = 4;
 constexpr double kCurve = 4.0;     // steepness of the decay and release curves
 constexpr double kEndFade = 0.002; // seconds faded at the end of one-shot clips
@@ -66,7 +66,8 @@ struct FilterDef {
 
 struct Envelope {
     double attack = 0.002, decay = 0.0, sustain = 1.0, release = 0.01;
-    bool linear = false;  // straight decay and release: a loop's sustained layer then fades across its own seam
+    bool linear =
+        false; // straight decay and release: a loop's sustained layer then fades across its own seam
 };
 
 struct Lfo {
@@ -121,7 +122,7 @@ struct Definition {
 struct Range {
     double lo = 0.0;
     double hi = std::numeric_limits<double>::infinity();
-    bool above = false;  // lo itself is not allowed
+    bool above = false; // lo itself is not allowed
     bool whole = false;
 };
 
@@ -148,7 +149,9 @@ std::string join(const std::string& path, std::string_view key) {
     return path.empty() ? std::string(key) : path + "." + std::string(key);
 }
 
-std::string at(const std::string& path, size_t i) { return path + "[" + std::to_string(i) + "]"; }
+std::string at(const std::string& path, size_t i) {
+    return path + "[" + std::to_string(i) + "]";
+}
 
 // Turns JSON into a Definition, reporting every problem as "<file>: <path>: <what>".
 class Reader {
@@ -212,8 +215,10 @@ public:
     void boolean(const json& obj, const std::string& path, const char* key, bool& out) {
         const auto it = obj.find(key);
         if (it == obj.end()) return;
-        if (it->is_boolean()) out = it->get<bool>();
-        else expected(join(path, key), "true or false", *it);
+        if (it->is_boolean())
+            out = it->get<bool>();
+        else
+            expected(join(path, key), "true or false", *it);
     }
 
     // Index into names of obj[key]; -1 when absent or wrong.
@@ -266,7 +271,8 @@ public:
         }
         out.values.assign(list->size(), 0.0);
         bool good = true;
-        for (size_t i = 0; i < list->size(); ++i) good &= value((*list)[i], at(list_path, i), r, out.values[i]);
+        for (size_t i = 0; i < list->size(); ++i)
+            good &= value((*list)[i], at(list_path, i), r, out.values[i]);
         return good;
     }
 
@@ -288,11 +294,14 @@ void read_filter(Reader& rd, const json& j, const std::string& path, FilterDef& 
     rd.sweep(j, path, "cutoff", kFreq, f.cutoff, true);
     rd.number(j, path, "q", Range{0.1, 30.0}, f.q);
     rd.whole(j, path, "poles", Range{1.0, 2.0}, f.poles);
-    if (f.type == FilterType::bandpass && f.poles == 1) rd.error(join(path, "poles"), "expected 2 for a bandpass, got 1");
+    if (f.type == FilterType::bandpass && f.poles == 1)
+        rd.error(join(path, "poles"), "expected 2 for a bandpass, got 1");
 }
 
-void read_lfo(Reader& rd, const json& j, const std::string& path, Lfo& lfo, const Range& depth, bool has_delay) {
-    if (has_delay ? !rd.object(j, path, {"rate", "depth", "delay"}) : !rd.object(j, path, {"rate", "depth"})) return;
+void read_lfo(Reader& rd, const json& j, const std::string& path, Lfo& lfo, const Range& depth,
+              bool has_delay) {
+    if (has_delay ? !rd.object(j, path, {"rate", "depth", "delay"}) : !rd.object(j, path, {"rate", "depth"}))
+        return;
     lfo.on = true;
     rd.sweep(j, path, "rate", kRate, lfo.rate, true);
     rd.number(j, path, "depth", depth, lfo.depth, true);
@@ -312,18 +321,22 @@ bool key_applies(std::string_view key, Wave w) {
 constexpr std::array<const char*, 6> kWaveNames{"sine", "square", "triangle", "saw", "noise", "pluck"};
 
 void read_layer(Reader& rd, const json& j, const std::string& path, Layer& l) {
-    if (!rd.object(j, path, {"type", "color", "freq", "duty", "gain", "start", "duration", "envelope", "filter",
-                             "vibrato", "tremolo", "fm", "repeat", "ring", "brightness", "seed"}))
+    if (!rd.object(j, path,
+                   {"type", "color", "freq", "duty", "gain", "start", "duration", "envelope", "filter",
+                    "vibrato", "tremolo", "fm", "repeat", "ring", "brightness", "seed"}))
         return;
-    const int type = rd.choice(j, path, "type", {"sine", "square", "triangle", "saw", "noise", "pluck"}, true);
+    const int type =
+        rd.choice(j, path, "type", {"sine", "square", "triangle", "saw", "noise", "pluck"}, true);
     if (type < 0) return;
     l.wave = Wave(type);
     for (const auto& [key, value] : j.items())
-        if (!key_applies(key, l.wave)) rd.error(join(path, key), std::string("not used by a ") + kWaveNames[type] + " layer");
+        if (!key_applies(key, l.wave))
+            rd.error(join(path, key), std::string("not used by a ") + kWaveNames[type] + " layer");
 
     const int color = rd.choice(j, path, "color", {"white", "pink", "brown"}, false);
     if (color >= 0) l.color = Color(color);
-    if (l.wave != Wave::noise) rd.sweep(j, path, "freq", l.wave == Wave::pluck ? kPluckFreq : kFreq, l.freq, true);
+    if (l.wave != Wave::noise)
+        rd.sweep(j, path, "freq", l.wave == Wave::pluck ? kPluckFreq : kFreq, l.freq, true);
     rd.number(j, path, "duty", Range{0.01, 0.99}, l.duty);
     rd.number(j, path, "gain", Range{0.0, 10.0}, l.gain);
     rd.number(j, path, "start", kSeconds, l.start);
@@ -349,13 +362,16 @@ void read_layer(Reader& rd, const json& j, const std::string& path, Layer& l) {
             if (it->empty() || it->size() > kMaxFilters)
                 rd.expected(p, "a filter or a list of 1 to " + std::to_string(kMaxFilters) + " filters", *it);
             else
-                for (size_t i = 0; i < it->size(); ++i) read_filter(rd, (*it)[i], at(p, i), l.filters.emplace_back());
+                for (size_t i = 0; i < it->size(); ++i)
+                    read_filter(rd, (*it)[i], at(p, i), l.filters.emplace_back());
         } else {
             read_filter(rd, *it, p, l.filters.emplace_back());
         }
     }
-    if (const auto it = j.find("vibrato"); it != j.end()) read_lfo(rd, *it, join(path, "vibrato"), l.vibrato, Range{0.0, 24.0}, true);
-    if (const auto it = j.find("tremolo"); it != j.end()) read_lfo(rd, *it, join(path, "tremolo"), l.tremolo, Range{0.0, 1.0}, false);
+    if (const auto it = j.find("vibrato"); it != j.end())
+        read_lfo(rd, *it, join(path, "vibrato"), l.vibrato, Range{0.0, 24.0}, true);
+    if (const auto it = j.find("tremolo"); it != j.end())
+        read_lfo(rd, *it, join(path, "tremolo"), l.tremolo, Range{0.0, 1.0}, false);
     if (const auto it = j.find("fm"); it != j.end()) {
         const std::string p = join(path, "fm");
         if (rd.object(*it, p, {"ratio", "index"})) {
@@ -389,7 +405,8 @@ uint32_t hash_name(const std::string& s) {
 void settle_layer(Reader& rd, const Definition& d, const std::string& path, const json& j, size_t index,
                   const std::string& name, Layer& l) {
     if (l.start >= d.length) {
-        rd.expected(join(path, "start"), "a number >= 0 and < " + num(d.length) + " (the clip's length)", j["start"]);
+        rd.expected(join(path, "start"), "a number >= 0 and < " + num(d.length) + " (the clip's length)",
+                    j["start"]);
         return;
     }
     const double spread = (l.repeat.count - 1) * l.repeat.interval + l.repeat.jitter;
@@ -399,20 +416,22 @@ void settle_layer(Reader& rd, const Definition& d, const std::string& path, cons
     }
     const double end = l.start + spread + l.duration + l.envelope.release;
     if (!d.loop && end > d.length + 1e-6)
-        rd.error(path, "ends at " + num(std::round(end * 1000.0) / 1000.0) + " s, after the clip's length " + num(d.length) +
-                           " s (shorten its duration, release or repeats)");
+        rd.error(path, "ends at " + num(std::round(end * 1000.0) / 1000.0) + " s, after the clip's length " +
+                           num(d.length) + " s (shorten its duration, release or repeats)");
     if (!j.contains("seed")) l.seed = hash_name(name) + uint32_t(index) * 0x9E3779B9u;
 }
 
 std::optional<Definition> read_definition(const json& j, const std::string& name, Reader& rd) {
     Definition d;
-    if (!rd.object(j, "", {"length", "layers", "peak_db", "loop", "sample_rate", "drive", "reverb"})) return std::nullopt;
+    if (!rd.object(j, "", {"length", "layers", "peak_db", "loop", "sample_rate", "drive", "reverb"}))
+        return std::nullopt;
     rd.number(j, "", "length", Range{0.01, 60.0}, d.length, true);
     rd.whole(j, "", "sample_rate", Range{8000.0, 96000.0}, d.sample_rate);
     rd.number(j, "", "peak_db", Range{-60.0, 0.0}, d.peak_db);
     rd.boolean(j, "", "loop", d.loop);
     rd.number(j, "", "drive", Range{0.1, 20.0}, d.drive);
-    if (const auto it = j.find("reverb"); it != j.end() && rd.object(*it, "reverb", {"mix", "size", "damping"})) {
+    if (const auto it = j.find("reverb");
+        it != j.end() && rd.object(*it, "reverb", {"mix", "size", "damping"})) {
         d.reverb.on = true;
         rd.number(*it, "reverb", "mix", Range{0.0, 1.0}, d.reverb.mix);
         rd.number(*it, "reverb", "size", Range{0.0, 1.0}, d.reverb.size);
@@ -425,7 +444,8 @@ std::optional<Definition> read_definition(const json& j, const std::string& name
         rd.expected("layers", "a list of 1 to 256 layers", *layers);
     } else {
         d.layers.resize(layers->size());
-        for (size_t i = 0; i < layers->size(); ++i) read_layer(rd, (*layers)[i], at("layers", i), d.layers[i]);
+        for (size_t i = 0; i < layers->size(); ++i)
+            read_layer(rd, (*layers)[i], at("layers", i), d.layers[i]);
         if (rd.ok() && d.length > 0.0)
             for (size_t i = 0; i < layers->size(); ++i)
                 settle_layer(rd, d, at("layers", i), (*layers)[i], i, name, d.layers[i]);
@@ -450,7 +470,7 @@ public:
         m_state ^= m_state << 5;
         return m_state;
     }
-    NK_SYNTH_INLINE float uniform() { return float(next() >> 8) * (1.0f / 16777216.0f); }  // 0..1
+    NK_SYNTH_INLINE float uniform() { return float(next() >> 8) * (1.0f / 16777216.0f); } // 0..1
     NK_SYNTH_INLINE float bipolar() { return uniform() * 2.0f - 1.0f; }
 
 private:
@@ -513,7 +533,9 @@ public:
         }
         return v * m_scale;
     }
-    double lowest() const { return *std::min_element(m_sweep->values.begin(), m_sweep->values.end()) * m_scale; }
+    double lowest() const {
+        return *std::min_element(m_sweep->values.begin(), m_sweep->values.end()) * m_scale;
+    }
 
 private:
     void begin_segment() {
@@ -536,8 +558,8 @@ class EnvelopeRunner {
 public:
     EnvelopeRunner(const Envelope& e, long gate, long release, int sample_rate)
         : m_attack(std::lround(e.attack * sample_rate)), m_decay(std::lround(e.decay * sample_rate)),
-          m_gate(gate), m_release(release), m_sustain(e.sustain), m_attack_step(m_attack > 0 ? 1.0 / double(m_attack) : 0.0),
-          m_linear(e.linear) {}
+          m_gate(gate), m_release(release), m_sustain(e.sustain),
+          m_attack_step(m_attack > 0 ? 1.0 / double(m_attack) : 0.0), m_linear(e.linear) {}
 
     NK_SYNTH_INLINE float next() {
         double v;
@@ -618,9 +640,15 @@ private:
         const double c = std::cos(w), alpha = std::sin(w) / (2.0 * m_def->q), a0 = 1.0 + alpha;
         double b0, b1, b2;
         switch (m_def->type) {
-        case FilterType::lowpass: b0 = (1.0 - c) / 2.0, b1 = 1.0 - c, b2 = b0; break;
-        case FilterType::highpass: b0 = (1.0 + c) / 2.0, b1 = -(1.0 + c), b2 = b0; break;
-        default: b0 = alpha, b1 = 0.0, b2 = -alpha; break;
+        case FilterType::lowpass:
+            b0 = (1.0 - c) / 2.0, b1 = 1.0 - c, b2 = b0;
+            break;
+        case FilterType::highpass:
+            b0 = (1.0 + c) / 2.0, b1 = -(1.0 + c), b2 = b0;
+            break;
+        default:
+            b0 = alpha, b1 = 0.0, b2 = -alpha;
+            break;
         }
         m_b0 = float(b0 / a0), m_b1 = float(b1 / a0), m_b2 = float(b2 / a0);
         m_a1 = float(-2.0 * c / a0), m_a2 = float((1.0 - alpha) / a0);
@@ -640,13 +668,14 @@ public:
     NK_SYNTH_INLINE float next(Rng& rng) {
         const float w = rng.bipolar();
         switch (m_color) {
-        case Color::white: return w;
-        case Color::pink:  // three-pole approximation of a -3 dB/octave slope
+        case Color::white:
+            return w;
+        case Color::pink: // three-pole approximation of a -3 dB/octave slope
             m_p0 = 0.99765f * m_p0 + w * 0.0990460f;
             m_p1 = 0.96300f * m_p1 + w * 0.2965164f;
             m_p2 = 0.57000f * m_p2 + w * 1.0526913f;
             return (m_p0 + m_p1 + m_p2 + w * 0.1848f) * 0.25f;
-        default:  // leaky integrator: -6 dB/octave
+        default: // leaky integrator: -6 dB/octave
             m_p0 = (m_p0 + 0.02f * w) / 1.02f;
             return m_p0 * 3.5f;
         }
@@ -680,7 +709,7 @@ class PluckString {
 public:
     void start(const Layer& l, double first_freq, double lowest_freq, int sample_rate, Rng& rng, Scratch& s) {
         m_rate = sample_rate;
-        m_blend = 0.5f - 0.4f * float(l.brightness);  // even the brightest string loses some top each period
+        m_blend = 0.5f - 0.4f * float(l.brightness); // even the brightest string loses some top each period
         size_t size = 16;
         while (size < size_t(sample_rate / lowest_freq) + 4) size *= 2;
         s.line.assign(size, 0.0f);
@@ -703,31 +732,34 @@ public:
         m_excite = &s.excite;
     }
     NK_SYNTH_INLINE float next(double freq, long i) {
-        const double delay = std::max(1.0 + m_blend, m_rate / freq - m_blend);
+        if (freq != m_freq) retune(freq);
         if (i % kControl == 0) m_gain = float(std::pow(0.001, 1.0 / (freq * m_ring)));
-        const float a = read(delay), b = read(delay + 1.0);
+        // The line read m_whole and m_whole + 1 samples back, each a fraction further.
+        const size_t w = m_write;
+        const float x0 = m_line[(w - m_whole) & m_mask], x1 = m_line[(w - m_whole - 1) & m_mask],
+                    x2 = m_line[(w - m_whole - 2) & m_mask];
+        const float a = x0 + (x1 - x0) * m_fraction, b = x1 + (x2 - x1) * m_fraction;
         float y = m_gain * (a + (b - a) * m_blend);
         if (size_t(i) < m_excite->size()) y += (*m_excite)[size_t(i)];
-        m_line[m_write & m_mask] = y;
-        ++m_write;
+        m_line[w & m_mask] = y;
+        m_write = w + 1;
         return y;
     }
 
 private:
-    NK_SYNTH_INLINE float read(double delay) const {
-        // m_write grows from 0 and delay stays below the line's size, so p + size is positive.
-        const double p = double(m_write) - delay + double(m_mask + 1);
-        const long base = long(p);
-        const float f = float(p - double(base));
-        const size_t i = size_t(base) & m_mask;
-        return m_line[i] + (m_line[(i + 1) & m_mask] - m_line[i]) * f;
+    void retune(double freq) {
+        m_freq = freq;
+        // The two-tap loss filter delays by m_blend samples itself.
+        const double delay = std::max(1.0, m_rate / freq - m_blend);
+        m_whole = size_t(delay);
+        m_fraction = float(delay - double(m_whole));
     }
 
     float* m_line = nullptr;
     const std::vector<float>* m_excite = nullptr;
-    size_t m_mask = 0, m_write = 0;
-    double m_rate = 44100.0, m_ring = 1.0;
-    float m_blend = 0.25f, m_gain = 1.0f;
+    size_t m_mask = 0, m_write = 0, m_whole = 1;
+    double m_rate = 44100.0, m_ring = 1.0, m_freq = 0.0;
+    float m_blend = 0.25f, m_gain = 1.0f, m_fraction = 0.0f;
 };
 
 // ---------------------------------------------------------------- rendering
@@ -737,8 +769,12 @@ private:
 class FlushDenormals {
 #if defined(__SSE__)
 public:
-    FlushDenormals() : m_saved(_mm_getcsr()) { _mm_setcsr(m_saved | 0x8040u); }
-    ~FlushDenormals() { _mm_setcsr(m_saved); }
+    FlushDenormals() : m_saved(_mm_getcsr()) {
+        _mm_setcsr(m_saved | 0x8040u);
+    }
+    ~FlushDenormals() {
+        _mm_setcsr(m_saved);
+    }
     FlushDenormals(const FlushDenormals&) = delete;
     FlushDenormals& operator=(const FlushDenormals&) = delete;
 
@@ -838,9 +874,9 @@ void render_voice(const Layer& l, int rate, float* out, long room, double pitch,
 struct LayerJob {
     const Layer* layer = nullptr;
     int rate = 44100;
-    long begin = 0;              // clip sample where samples[0] sits
-    size_t size = 0;             // samples the layer needs, filled in by the worker
-    std::vector<float> samples;  // the layer alone, every repeat included
+    long begin = 0;             // clip sample where samples[0] sits
+    size_t size = 0;            // samples the layer needs, filled in by the worker
+    std::vector<float> samples; // the layer alone, every repeat included
 };
 
 void render_layer(LayerJob& job) {
@@ -848,7 +884,7 @@ void render_layer(LayerJob& job) {
     const int rate = job.rate;
     Rng rng(l.seed);
     Scratch scratch;
-    job.samples.assign(job.size, 0.0f);  // here, so that the workers share the cost of fresh memory
+    job.samples.assign(job.size, 0.0f); // here, so that the workers share the cost of fresh memory
     for (int r = 0; r < l.repeat.count; ++r) {
         double start = l.start + r * l.repeat.interval;
         float gain = float(l.gain);
@@ -863,12 +899,24 @@ void render_layer(LayerJob& job) {
         if (room <= 0) continue;
         float* out = job.samples.data() + at;
         switch (l.wave) {
-        case Wave::sine: render_voice<Wave::sine>(l, rate, out, room, pitch, gain, rng, scratch); break;
-        case Wave::square: render_voice<Wave::square>(l, rate, out, room, pitch, gain, rng, scratch); break;
-        case Wave::triangle: render_voice<Wave::triangle>(l, rate, out, room, pitch, gain, rng, scratch); break;
-        case Wave::saw: render_voice<Wave::saw>(l, rate, out, room, pitch, gain, rng, scratch); break;
-        case Wave::noise: render_voice<Wave::noise>(l, rate, out, room, pitch, gain, rng, scratch); break;
-        case Wave::pluck: render_voice<Wave::pluck>(l, rate, out, room, pitch, gain, rng, scratch); break;
+        case Wave::sine:
+            render_voice<Wave::sine>(l, rate, out, room, pitch, gain, rng, scratch);
+            break;
+        case Wave::square:
+            render_voice<Wave::square>(l, rate, out, room, pitch, gain, rng, scratch);
+            break;
+        case Wave::triangle:
+            render_voice<Wave::triangle>(l, rate, out, room, pitch, gain, rng, scratch);
+            break;
+        case Wave::saw:
+            render_voice<Wave::saw>(l, rate, out, room, pitch, gain, rng, scratch);
+            break;
+        case Wave::noise:
+            render_voice<Wave::noise>(l, rate, out, room, pitch, gain, rng, scratch);
+            break;
+        case Wave::pluck:
+            render_voice<Wave::pluck>(l, rate, out, room, pitch, gain, rng, scratch);
+            break;
         }
     }
 }
@@ -876,7 +924,7 @@ void render_layer(LayerJob& job) {
 // Runs task(0) .. task(count - 1), spread over the cores when there is enough work. Each task
 // writes only its own results, so the outcome does not depend on the schedule.
 void run_all(size_t count, size_t work, const std::function<void(size_t)>& task) {
-    constexpr size_t kWorthAThread = 200000;  // samples; below this a thread costs more than it saves
+    constexpr size_t kWorthAThread = 200000; // samples; below this a thread costs more than it saves
     std::atomic<size_t> next{0};
     auto worker = [&] {
         FlushDenormals flush;
@@ -889,7 +937,7 @@ void run_all(size_t count, size_t work, const std::function<void(size_t)>& task)
         try {
             pool.emplace_back(worker);
         } catch (const std::system_error&) {
-            break;  // no more threads to be had: the ones running share the rest
+            break; // no more threads to be had: the ones running share the rest
         }
     }
     worker();
@@ -903,7 +951,8 @@ public:
         const double scale = rate / 44100.0;
         size_t total = 0;
         for (size_t k = 0; k < kCombs.size(); ++k) total += m_comb_size[k] = size_t(kCombs[k] * scale) + 1;
-        for (size_t k = 0; k < kAllpasses.size(); ++k) total += m_pass_size[k] = size_t(kAllpasses[k] * scale) + 1;
+        for (size_t k = 0; k < kAllpasses.size(); ++k)
+            total += m_pass_size[k] = size_t(kAllpasses[k] * scale) + 1;
         m_memory.assign(total, 0.0f);
     }
 
@@ -933,8 +982,10 @@ public:
         };
         for (size_t i = 0; i < n; ++i) {
             const float in = x[i] * 0.05f;
-            float sum = comb_step(comb[0], c0, m_comb_size[0], held0, in) + comb_step(comb[1], c1, m_comb_size[1], held1, in) +
-                        comb_step(comb[2], c2, m_comb_size[2], held2, in) + comb_step(comb[3], c3, m_comb_size[3], held3, in);
+            float sum = comb_step(comb[0], c0, m_comb_size[0], held0, in) +
+                        comb_step(comb[1], c1, m_comb_size[1], held1, in) +
+                        comb_step(comb[2], c2, m_comb_size[2], held2, in) +
+                        comb_step(comb[3], c3, m_comb_size[3], held3, in);
             float b = pass[0][a0];
             pass[0][a0] = sum + b * 0.5f;
             sum = b - sum;
@@ -990,9 +1041,9 @@ inline float soft_clip(float x) {
 struct ClipPlan {
     std::string name, file;
     Definition def;
-    size_t length = 0;  // samples in the clip
+    size_t length = 0; // samples in the clip
     std::vector<LayerJob> layers;
-    std::atomic<size_t> layers_left{0};  // the last worker to finish a layer finishes the clip
+    std::atomic<size_t> layers_left{0}; // the last worker to finish a layer finishes the clip
     std::optional<SoundClipData> clip;
     std::vector<std::string> errors;
 };
@@ -1033,7 +1084,7 @@ void finish_clip(ClipPlan& plan) {
             i += run;
             at = 0;
         }
-        std::vector<float>().swap(job.samples);  // give the memory back now, on this worker
+        std::vector<float>().swap(job.samples); // give the memory back now, on this worker
     }
     if (d.reverb.on) apply_reverb(d.reverb, rate, d.loop, mix);
     float peak = 0.0f;
@@ -1070,7 +1121,8 @@ void render_plans(std::vector<ClipPlan*> plans) {
         for (const LayerJob& job : p->layers) w += job.size;
         return w;
     };
-    std::stable_sort(plans.begin(), plans.end(), [&](const ClipPlan* a, const ClipPlan* b) { return weight(a) > weight(b); });
+    std::stable_sort(plans.begin(), plans.end(),
+                     [&](const ClipPlan* a, const ClipPlan* b) { return weight(a) > weight(b); });
     std::vector<std::pair<LayerJob*, ClipPlan*>> jobs;
     size_t work = 0;
     for (ClipPlan* plan : plans) {
@@ -1095,10 +1147,11 @@ bool read_plan(const json& definition, ClipPlan& plan) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 std::optional<SoundClipData> synthesize(const json& definition, const std::string& name,
-                                        const std::string& file_for_errors, std::vector<std::string>& errors) {
+                                        const std::string& file_for_errors,
+                                        std::vector<std::string>& errors) {
     ClipPlan plan;
     plan.name = name;
     plan.file = file_for_errors;
@@ -1119,7 +1172,7 @@ bool SoundLibrary::load_dir(const std::filesystem::path& dir, std::vector<std::s
         errors.push_back(dir.string() + ": cannot read the sound folder: " + ec.message());
         return false;
     }
-    std::sort(files.begin(), files.end());  // the same error order on every system
+    std::sort(files.begin(), files.end()); // the same error order on every system
 
     std::vector<ClipPlan> plans(files.size());
     std::vector<ClipPlan*> readable;
@@ -1169,4 +1222,4 @@ std::vector<std::string> SoundLibrary::names() const {
     return out;
 }
 
-}  // namespace nk
+} // namespace nk

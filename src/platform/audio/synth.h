@@ -16,7 +16,7 @@ namespace nk {
 struct SoundClipData {
     std::string name;
     int sample_rate = 44100;
-    std::vector<float> samples;  // mono, -1..1
+    std::vector<float> samples; // mono, -1..1
     bool loop = false;
 
     double seconds() const;
@@ -27,8 +27,7 @@ struct SoundClipData {
 // clip is returned. The result depends only on the definition and the name (the name seeds
 // the noise of layers that give no seed of their own).
 std::optional<SoundClipData> synthesize(const nlohmann::json& definition, const std::string& name,
-                                        const std::string& file_for_errors,
-                                        std::vector<std::string>& errors);
+                                        const std::string& file_for_errors, std::vector<std::string>& errors);
 
 class SoundLibrary {
 public:
@@ -44,4 +43,4 @@ private:
     std::map<std::string, SoundClipData, std::less<>> m_clips;
 };
 
-}  // namespace nk
+} // namespace nk
