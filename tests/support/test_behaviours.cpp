@@ -1,5 +1,6 @@
 #include "support/test_behaviours.h"
 #include "support/animation_behaviours.h"
+#include "support/physics_behaviours.h"
 
 namespace nk::test {
 
@@ -97,6 +98,7 @@ void register_test_behaviours(Registry& registry) {
     registry.add<Timeline>("Timeline");
     registry.add<Spawner>("Spawner");
     register_animation_test_behaviours(registry);
+    register_physics_test_behaviours(registry);
 }
 
 } // namespace nk::test
