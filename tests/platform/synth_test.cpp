@@ -261,7 +261,7 @@ TEST(Synth, BadDefinitionsGiveOneExactLine) {
         {R"({"length": 1, "layers": [{"type": "noise", "seed": -4}]})",
          "f.json: layers[0].seed: expected a whole number from 0 to 4294967295, got -4"},
         {R"({"length": 1, "layers": [{"type": "sine", "freq": 440, "vibrato": {"rate": 5}}]})",
-         "f.json: layers[0].vibrato.depth: missing, expected a number from 0 to 24"},
+         "f.json: layers[0].vibrato.depth: missing, expected a number from 0 to 12"},
         {R"({"length": 0.5, "layers": [{"type": "noise", "start": 0.7}]})",
          "f.json: layers[0].start: expected a number >= 0 and < 0.5 (the clip's length), got 0.7"},
         {R"({"length": 0.5, "layers": [{"type": "noise", "start": 0.4, "duration": 0.2}]})",
@@ -270,6 +270,8 @@ TEST(Synth, BadDefinitionsGiveOneExactLine) {
         {R"({"length": 0.5, "layers": [{"type": "noise", "repeat": {"count": 9, "interval": 0.1}}]})",
          "f.json: layers[0]: ends at 0.81 s, after the clip's length 0.5 s (shorten its duration, release or "
          "repeats)"},
+        {R"({"length": 0.5, "loop": true, "layers": [{"type": "noise", "repeat": {"count": 3, "interval": 0.4}}]})",
+         "f.json: layers[0]: ends at 1.31 s, more than a whole loop past the clip's end at 0.5 s"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> errors;

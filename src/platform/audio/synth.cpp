@@ -40,8 +40,9 @@ namespace {
 constexpr double kTau = 6.283185307179586;
 constexpr int kControl = 32; // samples between filter coefficient updates
 constexpr int kMaxFilters = 4;
-constexpr double kCurve = 4.0;     // steepness of the decay and release curves
-constexpr double kEndFade = 0.002; // seconds faded at the end of one-shot clips
+constexpr double kCurve = 4.0;                       // steepness of the decay and release curves
+constexpr double kCurveFloor = 0.018315638888734179; // exp(-kCurve): where the curve is shifted to end at 0
+constexpr double kEndFade = 0.002;                   // seconds faded at the end of one-shot clips
 
 // ---------------------------------------------------------------- definition
 
@@ -66,8 +67,8 @@ struct FilterDef {
 
 struct Envelope {
     double attack = 0.002, decay = 0.0, sustain = 1.0, release = 0.01;
-    bool linear =
-        false; // straight decay and release: a loop's sustained layer then fades across its own seam
+    // Straight decay and release: a loop's sustained layer then crossfades over its own seam.
+    bool linear = false;
 };
 
 struct Lfo {
@@ -369,7 +370,7 @@ void read_layer(Reader& rd, const json& j, const std::string& path, Layer& l) {
         }
     }
     if (const auto it = j.find("vibrato"); it != j.end())
-        read_lfo(rd, *it, join(path, "vibrato"), l.vibrato, Range{0.0, 24.0}, true);
+        read_lfo(rd, *it, join(path, "vibrato"), l.vibrato, Range{0.0, 12.0}, true);
     if (const auto it = j.find("tremolo"); it != j.end())
         read_lfo(rd, *it, join(path, "tremolo"), l.tremolo, Range{0.0, 1.0}, false);
     if (const auto it = j.find("fm"); it != j.end()) {
@@ -415,9 +416,13 @@ void settle_layer(Reader& rd, const Definition& d, const std::string& path, cons
         l.duration = std::max(0.0, d.length - l.start - tail);
     }
     const double end = l.start + spread + l.duration + l.envelope.release;
+    const std::string ends = "ends at " + num(std::round(end * 1000.0) / 1000.0) + " s, ";
     if (!d.loop && end > d.length + 1e-6)
-        rd.error(path, "ends at " + num(std::round(end * 1000.0) / 1000.0) + " s, after the clip's length " +
-                           num(d.length) + " s (shorten its duration, release or repeats)");
+        rd.error(path, ends + "after the clip's length " + num(d.length) +
+                           " s (shorten its duration, release or repeats)");
+    // A loop's tail wraps over its start once; more than that is a mistake, and unbounded memory.
+    if (d.loop && end > 2.0 * d.length + 1e-6)
+        rd.error(path, ends + "more than a whole loop past the clip's end at " + num(d.length) + " s");
     if (!j.contains("seed")) l.seed = hash_name(name) + uint32_t(index) * 0x9E3779B9u;
 }
 
@@ -505,7 +510,7 @@ NK_SYNTH_INLINE float fast_sin(double turns) {
     return kSineTable[size_t(i)] + (kSineTable[size_t(i) + 1] - kSineTable[size_t(i)]) * f;
 }
 
-// 2^x for |x| below about 2, good to 1e-4: enough for vibrato.
+// 2^x for |x| up to 1 (vibrato of up to an octave), within 0.1% at the extremes.
 NK_SYNTH_INLINE float small_exp2(float x) {
     const float y = x * 0.6931472f;
     return 1.0f + y * (1.0f + y * (0.5f + y * (0.16666667f + y * 0.041666668f)));
@@ -594,8 +599,7 @@ private:
             m_e -= m_e_step;
             return std::max(0.0, g);
         }
-        static const double floor_value = std::exp(-kCurve);
-        const double g = (m_e - floor_value) / (1.0 - floor_value);
+        const double g = (m_e - kCurveFloor) / (1.0 - kCurveFloor);
         m_e *= m_e_step;
         return std::max(0.0, g);
     }
@@ -734,7 +738,7 @@ public:
     NK_SYNTH_INLINE float next(double freq, long i) {
         if (freq != m_freq) retune(freq);
         if (i % kControl == 0) m_gain = float(std::pow(0.001, 1.0 / (freq * m_ring)));
-        // The line read m_whole and m_whole + 1 samples back, each a fraction further.
+        // The line's value m_whole + m_fraction samples back, and one sample further back.
         const size_t w = m_write;
         const float x0 = m_line[(w - m_whole) & m_mask], x1 = m_line[(w - m_whole - 1) & m_mask],
                     x2 = m_line[(w - m_whole - 2) & m_mask];
