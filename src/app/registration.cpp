@@ -1,12 +1,22 @@
 #include "app/registration.h"
 
+#include "armory/register.h"
+#include "core/register.h"
+#include "menus/register.h"
+#include "menus/screens_register.h"
 #include "platform/describe.h"
 #include "platform/register.h"
+#include "presentation/register.h"
 
 namespace nk {
 
 void register_game(Registry& registry) {
     register_platform(registry);
+    register_core(registry);
+    register_menus(registry);
+    register_menu_screens(registry);
+    register_armory(registry);
+    register_presentation(registry);
 }
 
 const Registry& game_registry() {

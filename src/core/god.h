@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/engine.h"
+
+namespace nk {
+
+class Button;
+class Menu;
+class Text;
+
+// The level manager: counts weapons, targets, tries and points, says whether play is
+// live, and runs the sequences that end a level and pick the next scene. Every level
+// scene holds one; so do the start scene, the shop and the ending screen.
+class GOD : public Behaviour {
+public:
+    Ref<Menu> mnu;
+    Ref<Object> rewardd;      // the level reward; reached by name (RewardText)
+    Ref<Button> btn1;
+    Ref<Object> blackin;      // closing curtain
+    Ref<Object> blackqout;    // opening curtain
+    Ref<Object> rateusobj;    // rate prompt panel
+    Ref<Text> katanacount;    // may be empty
+    Ref<Text> vpoints;
+    Ref<Text> lives;          // may be empty
+    bool allow = false;
+    bool plyagain = true;
+    bool rateus = false;
+    // The next won fifth level of a block goes on to the following level, not the shop.
+    static inline bool antishop = false;
+
+private:
+    bool upallow = true;
+    bool downallow = true;
+    bool newperm = true;
+    bool stopit = true;
+
+public:
+    // Failed tries in the current block.
+    static inline int strivecounter = 0;
+    // Points won in the current block and not saved yet.
+    static inline int temp2point = 0;
+    int strivetemp = 0;
+    int refpoint = 0;
+    int temppoint = 0;
+    int points = 0;
+    int count = 0;
+    int knifecount = 0;
+    float endlag = 0.0f;
+
+private:
+    float uptime = 0.0f;
+    float downtime = 0.0f;
+
+public:
+    void start() override;
+    void update() override;
+
+    void Goal();
+    void Knife();
+    void Runout();
+    void Replay();
+    void ReplayOut();
+    void No();
+    void Gostraight();
+    void Delete();
+
+    static void describe(Describer<GOD>& d);
+    static void new_run();
+
+private:
+    void Uppoints();
+    void Downpoints();
+    Sequence New();
+    Sequence Playagain();
+    Sequence Ending();
+    Sequence Replay2();
+    bool show_rate_prompt();
+};
+
+} // namespace nk
