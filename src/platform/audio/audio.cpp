@@ -30,7 +30,7 @@ void SoundSource::play() {
 }
 
 void SoundSource::stop() {
-    if (awoken()) engine().audio().stop(*this, true);
+    engine().audio().stop(*this, true);
 }
 
 void SoundSource::play_one_shot(const Sound& sound, float volume_scale) {
@@ -40,12 +40,12 @@ void SoundSource::play_one_shot(const Sound& sound, float volume_scale) {
 
 void SoundSource::set_volume(float v) {
     volume = v;
-    if (awoken()) engine().audio().refresh(*this);
+    engine().audio().refresh(*this);
 }
 
 void SoundSource::set_mute(bool on) {
     mute = on;
-    if (awoken()) engine().audio().refresh(*this);
+    engine().audio().refresh(*this);
 }
 
 bool SoundSource::is_playing() const { return engine().audio().is_playing(*this); }
