@@ -79,6 +79,18 @@ TEST(Synth, PeakIsTheAskedLevelEvenWhenTheMixClips) {
     }
 }
 
+TEST(Synth, ExtremeButValidSettingsStayFinite) {
+    // Tones above the clip's Nyquist limit, fast modulation and a ringing resonator.
+    const auto clip = render(R"({"length": 0.3, "sample_rate": 8000, "layers": [
+        {"type": "sine", "freq": 20000}, {"type": "sine", "freq": [20000, 20], "fm": {"ratio": 32, "index": 50},
+         "vibrato": {"rate": 500, "depth": 12}, "tremolo": {"rate": 500, "depth": 1}},
+        {"type": "saw", "freq": 20000, "filter": {"type": "bandpass", "cutoff": [20, 20000], "q": 30}},
+        {"type": "pluck", "freq": 4000, "ring": 60, "brightness": 1}]})");
+    ASSERT_EQ(clip.samples.size(), 2400u);
+    for (float s : clip.samples) ASSERT_TRUE(std::isfinite(s));
+    EXPECT_NEAR(peak_of(clip.samples), std::pow(10.0, -3.0 / 20.0), 1e-5);
+}
+
 TEST(Synth, LayerIsSilentBeforeItsStartAndAfterItsRelease) {
     const auto clip = render(R"({"length": 0.5, "layers": [{"type": "square", "freq": 330, "start": 0.2,
         "duration": 0.1, "envelope": {"attack": 0.01, "release": 0.05}}]})");

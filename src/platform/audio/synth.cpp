@@ -502,12 +502,23 @@ NK_SYNTH_INLINE double wrap(double turns) {
     return f;
 }
 
-// Table sine of a phase in turns, for the inner loops.
-NK_SYNTH_INLINE float fast_sin(double turns) {
-    const double x = wrap(turns) * kSineSize;
+// Table sine of a phase in turns, 0 <= turns < 1.
+NK_SYNTH_INLINE float sin_of_phase(double turns) {
+    const double x = turns * kSineSize;
     const int i = int(x);
     const float f = float(x - i);
     return kSineTable[size_t(i)] + (kSineTable[size_t(i) + 1] - kSineTable[size_t(i)]) * f;
+}
+
+// Table sine of any phase in turns.
+NK_SYNTH_INLINE float fast_sin(double turns) {
+    return sin_of_phase(wrap(turns));
+}
+
+// Moves a phase in turns on by less than a turn, keeping it in 0..1.
+NK_SYNTH_INLINE void advance(double& phase, double by) {
+    phase += by;
+    if (phase >= 1.0) phase -= 1.0;
 }
 
 // 2^x for |x| up to 1 (vibrato of up to an octave), within 0.1% at the extremes.
@@ -823,29 +834,34 @@ void render_voice(const Layer& l, int rate, float* out, long room, double pitch,
     const float vib_depth = float(l.vibrato.depth / 12.0), trem_depth = float(l.tremolo.depth) * 0.5f;
     const long vib_delay = std::lround(l.vibrato.delay * rate);
     const float vib_ramp_step = vib_delay > 0 ? 1.0f / float(vib_delay) : 1.0f;
-    const double inv_rate = 1.0 / rate, duty = l.duty, fm_ratio = l.fm.ratio;
+    const double inv_rate = 1.0 / rate, duty = l.duty, fm_ratio = l.fm.ratio, highest = 0.45 * rate;
     const float square_offset = float(2.0 * l.duty - 1.0);
-    double phase = 0.0, vib_phase = 0.0, trem_phase = 0.0, mod_phase = 0.0;
+    double phase = 0.0, vib_phase = 0.0, trem_phase = 0.25, mod_phase = 0.0; // tremolo starts at full level
+    float vib_factor = 1.0f;
 
     for (long i = 0; i < count; ++i) {
         double dt = 0.0;
         if constexpr (kPitched) {
             double f = freq.next();
             if (vibrato) {
-                const float ramp = i < vib_delay ? float(i) * vib_ramp_step : 1.0f;
-                f *= small_exp2(vib_depth * ramp * fast_sin(vib_phase));
-                vib_phase += vib_rate.next() * inv_rate;
+                // The bend moves slowly: working it out every few samples is plenty.
+                if ((i & 7) == 0) {
+                    const float ramp = i < vib_delay ? float(i) * vib_ramp_step : 1.0f;
+                    vib_factor = small_exp2(vib_depth * ramp * sin_of_phase(vib_phase));
+                }
+                f *= vib_factor;
+                advance(vib_phase, vib_rate.next() * inv_rate);
             }
-            dt = f * inv_rate;
+            dt = std::min(f, highest) * inv_rate; // a phase step of under half a turn keeps advance() valid
         }
         float s;
         if constexpr (W == Wave::sine) {
             double p = phase;
             if (fm) {
                 p += fm_index.next() * fast_sin(mod_phase) * (1.0 / kTau);
-                mod_phase += dt * fm_ratio;
+                advance(mod_phase, dt * fm_ratio);
             }
-            s = fast_sin(p);
+            s = fm ? fast_sin(p) : sin_of_phase(p);
         } else if constexpr (W == Wave::square) {
             double falling = phase - duty;
             if (falling < 0.0) falling += 1.0;
@@ -860,15 +876,12 @@ void render_voice(const Layer& l, int rate, float* out, long room, double pitch,
         } else {
             s = string.next(dt * rate, i);
         }
-        if constexpr (kPitched && W != Wave::pluck) {
-            phase += dt;
-            if (phase >= 1.0) phase -= 1.0;
-        }
+        if constexpr (kPitched && W != Wave::pluck) advance(phase, dt);
         for (size_t k = 0; k < filter_count; ++k) s = filters[k].process(s, i);
         float a = envelope.next() * gain;
         if (tremolo) {
-            a *= 1.0f - trem_depth * (1.0f - fast_sin(trem_phase + 0.25));
-            trem_phase += trem_rate.next() * inv_rate;
+            a *= 1.0f - trem_depth * (1.0f - sin_of_phase(trem_phase));
+            advance(trem_phase, trem_rate.next() * inv_rate);
         }
         out[i] += s * a;
     }
