@@ -50,7 +50,9 @@ void Reactor::react(Object& other) {
     } else if (action == "deactivate") {
         t->set_active(false);
     } else if (action == "spawn") {
-        spawned = engine().instantiate(*t, object().position());
+        // Scene originals are kept switched off; the copy is switched on here, mid-event.
+        spawned = engine().instantiate(*t, object().position() + Vec2{0, 2});
+        if (spawned) spawned->set_active(true);
     } else if (action == "stick") {
         engine().destroy(object().get<Body>());
         object().set_parent(t);

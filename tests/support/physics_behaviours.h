@@ -11,7 +11,7 @@ namespace nk::test {
 // the world's events. `on` picks the event ("contact", "enter" or "exit"); `action` what
 // it does to `target` (the other party when empty):
 //   destroy, destroy_body, make_static, make_dynamic, add_body, trigger_on, trigger_off,
-//   deactivate, spawn (a copy of target at this object), and stick: this object loses its
+//   deactivate, spawn (a switched-on copy of target above this object), and stick: this object loses its
 //   own body and becomes a child of the target, as a weapon sticking into wood.
 // Each reaction logs "label:action other" to hook_log().
 class Reactor : public Behaviour {

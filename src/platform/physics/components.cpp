@@ -52,7 +52,7 @@ void Body::on_disable() { engine().physics().disable(*this); }
 void Body::on_destroy() { engine().physics().forget(*this); }
 
 void Body::describe(Describer<Body>& d) {
-    d.enum_field("type", &Body::m_type,
+    d.enum_field("body_type", &Body::m_type,
                  {{"static", BodyType::Static}, {"dynamic", BodyType::Dynamic}, {"kinematic", BodyType::Kinematic}})
         .field("mass", &Body::m_mass)
         .field("gravity_scale", &Body::m_gravity_scale)
