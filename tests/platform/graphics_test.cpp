@@ -214,3 +214,20 @@ TEST_F(GraphicsTest, ButtonLooksTintItsSprite) {
     game->find("button")->get<Button>()->interactable = false;
     EXPECT_EQ(colour(), (Color{0.8f, 0.4f, 0.8f, 0.5f})) << "not interactable";
 }
+
+// Bodies are drawn between physics steps; what they carry follows that drawn pose.
+TEST_F(GraphicsTest, FallingBodyAndItsChildrenAreDrawnBetweenSteps) {
+    auto game = scene({camera(), {{"name", "crate"},
+                                  {"position", {0, 3}},
+                                  {"components", {{{"type", "Body"}}, {{"type", "CircleCollider"}}, {{"type", "Sprite"}, {"art", "box"}}}},
+                                  {"children", {sprite("label", {}, {{"position", {1, 0}}})}}}});
+    game->frames(20);  // 1/3 s of frames over 0.02 s steps: the last step is 2/3 of a step back
+    const auto items = game->engine().graphics().collect();
+    ASSERT_EQ(items.size(), 2u);
+    const Object* crate = game->find("crate");
+    ASSERT_LT(crate->position().y, 3.0f);
+    const Vec2 drawn = items[0].pose.position;
+    EXPECT_GT(drawn.y, crate->position().y) << "a falling body is drawn a little behind its last step";
+    EXPECT_LT(drawn.y, 3.0f);
+    expect_near(items[1].pose.position, drawn + Vec2{1, 0}, "the child rides the drawn body");
+}

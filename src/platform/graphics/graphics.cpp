@@ -13,15 +13,6 @@ namespace nk {
 
 namespace {
 
-// The physics world reports interpolated poses of dynamic bodies once it has them.
-template <class World>
-bool body_pose(const World& world, const Object& object, Vec2& position, float& rotation) {
-    if constexpr (requires { world.draw_pose(object, position, rotation); })
-        return world.draw_pose(object, position, rotation);
-    else
-        return false;
-}
-
 template <class T>
 void erase_one(std::vector<T*>& list, T* item) {
     auto it = std::find(list.begin(), list.end(), item);
@@ -85,22 +76,8 @@ void GraphicsSystem::sample_trails() {
 
 DrawPose GraphicsSystem::draw_pose(const Object& object) const {
     DrawPose pose{object.position(), object.rotation(), object.world_scale(), object.z()};
-    // The nearest body at or above the object decides where it is drawn.
-    for (const Object* o = &object; o; o = o->parent()) {
-        Vec2 body_position;
-        float body_rotation = 0.0f;
-        if (!body_pose(m_engine.physics(), *o, body_position, body_rotation)) continue;
-        if (o == &object) {
-            pose.position = body_position;
-            pose.rotation = body_rotation;
-        } else {
-            const Vec2 offset = o->to_local(object.position());
-            const Vec2 scale = o->world_scale();
-            pose.position = body_position + rotate({offset.x * scale.x, offset.y * scale.y}, body_rotation);
-            pose.rotation = body_rotation + (object.rotation() - o->rotation());
-        }
-        break;
-    }
+    // Moving bodies are drawn between their last two physics steps, and so is all they carry.
+    m_engine.physics().draw_pose(object, pose.position, pose.rotation);
     return pose;
 }
 

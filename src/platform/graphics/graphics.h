@@ -24,6 +24,8 @@ struct DrawPose {
     float rotation = 0.0f;  // degrees, counter-clockwise
     Vec2 scale{1.0f, 1.0f};
     float z = 0.0f;
+
+    friend bool operator==(const DrawPose&, const DrawPose&) = default;
 };
 
 // One thing to draw, in the order the draw list gives. Exactly one of sprite, trail and

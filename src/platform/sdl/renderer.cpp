@@ -49,17 +49,17 @@ SDL_FPoint Renderer::View::to_pixels(Vec2 world) const {
 }
 
 Renderer::Renderer(SDL_Renderer* renderer, const Content& content)
-    : m_renderer(renderer), m_content(content), m_art(renderer, content), m_text(renderer) {}
+    : m_renderer(renderer), m_content(content), m_art(renderer, content), m_text(renderer), m_still(renderer) {}
 
 void Renderer::draw(Engine& engine) {
     const Screen& screen = engine.screen();
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
-    SDL_RenderSetClipRect(m_renderer, nullptr);
-    SDL_SetRenderDrawColor(m_renderer, kBandColour.r, kBandColour.g, kBandColour.b, kBandColour.a);
-    SDL_RenderClear(m_renderer);
-
     const Camera* camera = engine.main_camera();
-    if (camera) {
+    if (!camera) {
+        SDL_RenderSetClipRect(m_renderer, nullptr);
+        SDL_SetRenderDrawColor(m_renderer, kBandColour.r, kBandColour.g, kBandColour.b, kBandColour.a);
+        SDL_RenderClear(m_renderer);
+        m_still.invalidate();
+    } else {
         const Viewport v = Camera::viewport(screen);
         View view;
         view.centre = camera->object().position();
@@ -69,55 +69,109 @@ void Renderer::draw(Engine& engine) {
         // The camera's viewport counts from the bottom; the renderer's from the top.
         view.area = {v.x, static_cast<float>(screen.height) - v.y - v.height, v.width, v.height};
         view.now = engine.clock().time();
-
-        const SDL_Rect clip{static_cast<int>(std::lround(view.area.x)), static_cast<int>(std::lround(view.area.y)),
-                            static_cast<int>(std::lround(view.area.w)), static_cast<int>(std::lround(view.area.h))};
-        SDL_RenderSetClipRect(m_renderer, &clip);
-        const SDL_Color bg = to_sdl(camera->background);
-        SDL_SetRenderDrawColor(m_renderer, bg.r, bg.g, bg.b, 255);
-        SDL_RenderFillRect(m_renderer, &clip);
-        SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+        view.background = camera->background;
 
         engine.graphics().collect(m_items);
-        for (const DrawItem& item : m_items) {
-            if (item.sprite) draw_sprite(item, view);
-            else if (item.trail) draw_trail(item, view);
-            else if (item.text) draw_text(item, view);
+        m_keys.resize(m_items.size());
+        for (std::size_t i = 0; i < m_items.size(); ++i) m_keys[i] = draw_key(m_items[i]);
+        const std::vector<float> view_key{static_cast<float>(screen.width), static_cast<float>(screen.height),
+                                          view.centre.x, view.centre.y, view.half_height, view.background.r,
+                                          view.background.g, view.background.b};
+        StillCache::Plan plan = m_still.plan(m_keys, view_key);
+        if (plan.rebuild) {
+            if (m_still.begin(screen.width, screen.height)) {
+                draw_backdrop(view);
+                draw_items(0, plan.count, view);
+                m_still.end(m_keys, plan.count);
+            } else {
+                plan.count = 0;
+            }
         }
+        if (plan.count > 0) {
+            m_still.copy_to_output();
+            set_clip(view);
+            // What the cache shows keeps its textures, ready for when the scene moves again.
+            for (std::size_t i = 0; i < plan.count; ++i) keep(m_items[i], view);
+        } else {
+            draw_backdrop(view);
+        }
+        draw_items(plan.count, m_items.size(), view);
         SDL_RenderSetClipRect(m_renderer, nullptr);
     }
     m_art.end_frame();
     m_text.end_frame();
 }
 
-void Renderer::draw_sprite(const DrawItem& item, const View& view) {
+void Renderer::set_clip(const View& view) {
+    const SDL_Rect clip{static_cast<int>(std::lround(view.area.x)), static_cast<int>(std::lround(view.area.y)),
+                        static_cast<int>(std::lround(view.area.w)), static_cast<int>(std::lround(view.area.h))};
+    SDL_RenderSetClipRect(m_renderer, &clip);
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+}
+
+void Renderer::draw_backdrop(const View& view) {
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    SDL_RenderSetClipRect(m_renderer, nullptr);
+    SDL_SetRenderDrawColor(m_renderer, kBandColour.r, kBandColour.g, kBandColour.b, kBandColour.a);
+    SDL_RenderClear(m_renderer);
+    set_clip(view);
+    const SDL_Color bg = to_sdl(view.background);
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m_renderer, bg.r, bg.g, bg.b, 255);
+    SDL_RenderFillRect(m_renderer, nullptr);
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+}
+
+void Renderer::draw_items(std::size_t from, std::size_t to, const View& view) {
+    for (std::size_t i = from; i < to; ++i) {
+        const DrawItem& item = m_items[i];
+        if (item.sprite) draw_sprite(item, view);
+        else if (item.trail) draw_trail(item, view);
+        else if (item.text) draw_text(item, view);
+    }
+}
+
+void Renderer::keep(const DrawItem& item, const View& view) {
+    if (item.sprite) sprite_texture(item, view, nullptr);
+    else if (item.text) text_image(item, view);
+}
+
+SDL_Texture* Renderer::sprite_texture(const DrawItem& item, const View& view, Vec2* drawn_size) {
     const Sprite& sprite = *item.sprite;
-    if (item.color.a <= 0.0f) return;
     const ArtInfo* info = m_content.art(sprite.art.name);
-    if (!info) return;
+    if (!info || item.color.a <= 0.0f) return nullptr;
     const Vec2 size = sprite.size.x > 0 && sprite.size.y > 0 ? sprite.size : info->size;
     float w = size.x * std::fabs(item.pose.scale.x) * view.ppu;
     float h = size.y * std::fabs(item.pose.scale.y) * view.ppu;
-    if (w < 0.5f || h < 0.5f) return;
+    if (w < 0.5f || h < 0.5f) return nullptr;
     const bool animated = animated_scale(item.pose.scale);
-    SDL_Texture* texture = m_art.get(sprite.art.name, static_cast<int>(std::lround(w)),
-                                     static_cast<int>(std::lround(h)), animated);
-    if (!texture) return;
-    if (!animated) {
+    SDL_Texture* texture =
+        m_art.get(sprite.art.name, static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)), animated);
+    if (texture && !animated) {
         // Drawn at the texture's own size: a plain copy, sharp and the fastest path.
         int tw = 0, th = 0;
         SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
         w = static_cast<float>(tw);
         h = static_cast<float>(th);
     }
+    if (drawn_size) *drawn_size = {w, h};
+    return texture;
+}
+
+void Renderer::draw_sprite(const DrawItem& item, const View& view) {
+    Vec2 size;
+    SDL_Texture* texture = sprite_texture(item, view, &size);
+    if (!texture) return;
+    const Sprite& sprite = *item.sprite;
+    const Vec2 pivot = m_content.art(sprite.art.name)->pivot;
     const bool flip_x = sprite.flip_x != (item.pose.scale.x < 0);
     const bool flip_y = sprite.flip_y != (item.pose.scale.y < 0);
     // The pivot is given from the bottom left of the art; a flip mirrors where it lands.
-    const float px = (flip_x ? 1.0f - info->pivot.x : info->pivot.x) * w;
-    const float py = (flip_y ? info->pivot.y : 1.0f - info->pivot.y) * h;
+    const float px = (flip_x ? 1.0f - pivot.x : pivot.x) * size.x;
+    const float py = (flip_y ? pivot.y : 1.0f - pivot.y) * size.y;
     const int flip = (flip_x ? SDL_FLIP_HORIZONTAL : 0) | (flip_y ? SDL_FLIP_VERTICAL : 0);
     tint(texture, item.color);
-    copy(m_renderer, texture, view.to_pixels(item.pose.position), w, h, {px, py}, item.pose.rotation,
+    copy(m_renderer, texture, view.to_pixels(item.pose.position), size.x, size.y, {px, py}, item.pose.rotation,
          static_cast<SDL_RendererFlip>(flip));
 }
 
@@ -157,17 +211,28 @@ void Renderer::draw_trail(const DrawItem& item, const View& view) {
                        static_cast<int>(m_indices.size()));
 }
 
-void Renderer::draw_text(const DrawItem& item, const View& view) {
+int Renderer::text_align(const Text& text) {
+    return text.align == TextAlign::Left ? -1 : text.align == TextAlign::Right ? 1 : 0;
+}
+
+const TextImage* Renderer::text_image(const DrawItem& item, const View& view) {
     const Text& text = *item.text;
-    if (item.color.a <= 0.0f && text.outline.a <= 0.0f) return;
+    if (item.color.a <= 0.0f && text.outline.a <= 0.0f) return nullptr;
     const float cap = text.size * std::fabs(item.pose.scale.y) * view.ppu;
-    const int align = text.align == TextAlign::Left ? -1 : text.align == TextAlign::Right ? 1 : 0;
-    const TextImage* image = m_text.get(text.text, static_cast<int>(std::lround(cap)), text.bold,
-                                        text.outline.a > 0.0f, align);
+    return m_text.get(text.text, static_cast<int>(std::lround(cap)), text.bold, text.outline.a > 0.0f,
+                      text_align(text));
+}
+
+void Renderer::draw_text(const DrawItem& item, const View& view) {
+    const TextImage* image = text_image(item, view);
     if (!image) return;
+    const Text& text = *item.text;
+    const int align = text_align(text);
     // Rendered at whole point sizes; a text whose scale animates is stretched to the exact
     // height, a still one is copied as it is, for sharp letters.
-    const float k = animated_scale(item.pose.scale) && image->cap_height > 0 ? cap / static_cast<float>(image->cap_height) : 1.0f;
+    const float cap = text.size * std::fabs(item.pose.scale.y) * view.ppu;
+    const float k =
+        animated_scale(item.pose.scale) && image->cap_height > 0 ? cap / static_cast<float>(image->cap_height) : 1.0f;
     const float w = image->width * k, h = image->height * k;
     // The object's position is the middle of the capitals (of the middle line), at the
     // left edge, centre or right edge of the text.
@@ -175,21 +240,17 @@ void Renderer::draw_text(const DrawItem& item, const View& view) {
     const float anchor_y =
         (image->first_line_ascent - image->cap_height * 0.5f + (image->lines - 1) * image->line_skip * 0.5f) * k;
     const SDL_FPoint at = view.to_pixels(item.pose.position);
-    const int flip = (item.pose.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (item.pose.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
-    if (image->outline && text.outline.a > 0.0f) {
+    const auto flip = static_cast<SDL_RendererFlip>((item.pose.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) |
+                                                    (item.pose.scale.y < 0 ? SDL_FLIP_VERTICAL : 0));
+    if (image->outline) {
         const float o = image->outline_px * k;
-        float ow = 0, oh = 0;
-        int iw = 0, ih = 0;
-        SDL_QueryTexture(image->outline, nullptr, nullptr, &iw, &ih);
-        ow = iw * k;
-        oh = ih * k;
+        int ow = 0, oh = 0;
+        SDL_QueryTexture(image->outline, nullptr, nullptr, &ow, &oh);
         tint(image->outline, {text.outline.r, text.outline.g, text.outline.b, text.outline.a * item.color.a});
-        copy(m_renderer, image->outline, at, ow, oh, {anchor_x + o, anchor_y + o}, item.pose.rotation,
-             static_cast<SDL_RendererFlip>(flip));
+        copy(m_renderer, image->outline, at, ow * k, oh * k, {anchor_x + o, anchor_y + o}, item.pose.rotation, flip);
     }
     tint(image->fill, item.color);
-    copy(m_renderer, image->fill, at, w, h, {anchor_x, anchor_y}, item.pose.rotation,
-         static_cast<SDL_RendererFlip>(flip));
+    copy(m_renderer, image->fill, at, w, h, {anchor_x, anchor_y}, item.pose.rotation, flip);
 }
 
 } // namespace nk

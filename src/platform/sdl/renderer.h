@@ -2,6 +2,7 @@
 
 #include "platform/graphics/graphics.h"
 #include "platform/sdl/art_cache.h"
+#include "platform/sdl/still_cache.h"
 #include "platform/sdl/text_cache.h"
 
 #include <SDL.h>
@@ -13,6 +14,7 @@ namespace nk {
 class Camera;
 class Content;
 class Engine;
+class Text;
 
 // Draws the engine's frame with an SDL renderer: letterbox bands, the main camera's
 // background, then the draw list back to front. Works the same on a window and on a
@@ -27,6 +29,8 @@ public:
 
     // Draws without presenting. The engine's screen must be the renderer's output size.
     void draw(Engine& engine);
+    // Textures drawn into may be lost (a reset graphics device): draw everything afresh.
+    void invalidate() { m_still.invalidate(); }
 
     ArtCache& art() { return m_art; }
     TextCache& text() { return m_text; }
@@ -40,10 +44,19 @@ private:
         float ppu = 72.0f;      // pixels per world unit
         SDL_FRect area;         // the letterboxed viewport, in renderer pixels
         double now = 0.0;       // game time, for trail ages
+        Color background;
 
         SDL_FPoint to_pixels(Vec2 world) const;
     };
 
+    void set_clip(const View& view);
+    void draw_backdrop(const View& view);
+    void draw_items(std::size_t from, std::size_t to, const View& view);
+    // Looks the item's texture up (so it stays cached) without drawing it.
+    void keep(const DrawItem& item, const View& view);
+    SDL_Texture* sprite_texture(const DrawItem& item, const View& view, Vec2* drawn_size);
+    const TextImage* text_image(const DrawItem& item, const View& view);
+    static int text_align(const Text& text);
     void draw_sprite(const DrawItem& item, const View& view);
     void draw_trail(const DrawItem& item, const View& view);
     void draw_text(const DrawItem& item, const View& view);
@@ -52,7 +65,9 @@ private:
     const Content& m_content;
     ArtCache m_art;
     TextCache m_text;
+    StillCache m_still;
     std::vector<DrawItem> m_items;
+    std::vector<DrawKey> m_keys;
     std::vector<SDL_Vertex> m_vertices;
     std::vector<int> m_indices;
 };
