@@ -1,0 +1,35 @@
+#include "weapons/play_rules.h"
+
+#include "platform/camera.h"
+#include "platform/engine.h"
+#include "platform/input/input.h"
+#include "platform/physics/body.h"
+#include "platform/physics/collider.h"
+
+namespace nk {
+
+bool is_weapon_tag(std::string_view tag) { return tag == "Katana" || tag == "Shuriken" || tag == "SunGod"; }
+
+bool player_pressed(Engine& engine) {
+    Input& input = engine.input();
+    if (input.pressed()) return true;
+    for (int i = 0; i < input.touch_count(); ++i)
+        if (input.touch(i).phase == TouchPhase::Began) return true;
+    return false;
+}
+
+Vec3 finger_world(Engine& engine, Vec2 px) {
+    const Camera* cam = engine.main_camera();
+    Vec3 p = cam ? cam->screen_to_world(px, 0.0f) : Vec3{px.x, px.y, -10.0f};
+    p.z += 10.0f;
+    return p;
+}
+
+Vec2 own_velocity_at_touch(const Contact& contact) {
+    Vec2 other;
+    if (auto* c = dynamic_cast<const Collider*>(contact.other_collider))
+        if (const Body* b = c->attached_body(); b && b->type() == BodyType::Dynamic) other = b->velocity();
+    return other - contact.relative_velocity;
+}
+
+} // namespace nk

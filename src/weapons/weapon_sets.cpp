@@ -1,0 +1,67 @@
+#include "weapons/weapon_sets.h"
+
+#include "core/scene_calls.h"
+#include "core/throw.h"
+#include "platform/graphics/sprite.h"
+#include "platform/settings.h"
+
+namespace nk {
+
+const std::vector<WeaponTuning>& Katanatype::table() {
+    static const std::vector<WeaponTuning> t{{1, 2.25f, -3.85f}, {2, 2.5f, -4.75f}, {3, 3.25f, -7.5f}};
+    return t;
+}
+
+const std::vector<WeaponTuning>& Shurikentype::table() {
+    static const std::vector<WeaponTuning> t{
+        {4, 2.65f, -10.0f}, {5, 3.0f, -15.0f}, {6, 3.15f, -20.0f}, {7, 3.25f, -25.0f}};
+    return t;
+}
+
+const std::vector<WeaponTuning>& SunGodtype::table() {
+    static const std::vector<WeaponTuning> t{
+        {8, 3.15f, -20.0f}, {9, 3.25f, -25.0f}, {10, 3.45f, -30.0f}, {11, 3.55f, -35.0f}, {12, 3.75f, -45.0f}};
+    return t;
+}
+
+const WeaponTuning* WeaponKind::row(std::span<const WeaponTuning> table, int id) {
+    for (const WeaponTuning& r : table)
+        if (r.id == id) return &r;
+    return nullptr;
+}
+
+void WeaponKind::start() {
+    const int id = engine().settings().get("wepid");
+    // An id of another kind names no look of this one: the scene's look stays.
+    const int look = id - first_id();
+    if (look >= 0 && look < static_cast<int>(variations.size()))
+        if (Sprite* s = object().get<Sprite>()) s->art = variations[static_cast<std::size_t>(look)];
+    if (const WeaponTuning* r = row(tuning(), engine().settings().get("wepid")))
+        if (Pointer* p = pointer.get(); p && !p->pending_destroy()) {
+            p->boost = r->boost;
+            p->configuration = r->configuration;
+        }
+}
+
+void WeaponKind::on_contact(const Contact&) {
+    if (!once) return;
+    once = false;
+    struck();
+    start_sequence(Active());
+}
+
+Sequence WeaponKind::Active() {
+    if (!library.empty()) {
+        const int k = engine().random().range(0, static_cast<int>(library.size()));
+        play_one_shot(object(), library[static_cast<std::size_t>(k)]);
+    }
+    co_await wait(0.25);
+    once = true;
+}
+
+void Katanatype::struck() {
+    // The trail is for the flight only; later contacts find none.
+    if (Trail* t = object().get<Trail>()) engine().destroy(t);
+}
+
+} // namespace nk
