@@ -1,0 +1,69 @@
+#include "armory/economy.h"
+
+#include "core/god.h"
+#include "platform/settings.h"
+
+#include <array>
+
+namespace nk {
+
+namespace {
+
+constexpr std::array<const char*, 2> kKatanaUpgrades = {"k2", "k3"};
+constexpr std::array<const char*, 3> kShurikenUpgrades = {"s2", "s3", "s4"};
+constexpr std::array<const char*, 4> kSungodUpgrades = {"g2", "g3", "g4", "g5"};
+
+const KindInfo kKatana{1, nullptr, kKatanaUpgrades};
+const KindInfo kShuriken{4, "s1", kShurikenUpgrades};
+const KindInfo kSungod{8, "g1", kSungodUpgrades};
+
+} // namespace
+
+const KindInfo& kind_info(WeaponKind kind) {
+    switch (kind) {
+    case WeaponKind::Katana: return kKatana;
+    case WeaponKind::Shuriken: return kShuriken;
+    case WeaponKind::Sungod: break;
+    }
+    return kSungod;
+}
+
+bool kind_from_flags(bool k, bool s, bool g, WeaponKind& kind) {
+    if (k) kind = WeaponKind::Katana;
+    else if (s) kind = WeaponKind::Shuriken;
+    else if (g) kind = WeaponKind::Sungod;
+    else return false;
+    return true;
+}
+
+bool owns_kind(const Settings& settings, WeaponKind kind) {
+    const char* key = kind_info(kind).unlock_key;
+    return !key || settings.has(key);
+}
+
+int best_tier(const Settings& settings, WeaponKind kind) {
+    const KindInfo& info = kind_info(kind);
+    int id = info.base_id;
+    for (std::size_t i = 0; i < info.upgrades.size(); ++i)
+        if (settings.has(info.upgrades[i])) id = info.base_id + static_cast<int>(i) + 1;
+    return id;
+}
+
+bool fully_upgraded(const Settings& settings, WeaponKind kind) {
+    for (const char* key : kind_info(kind).upgrades)
+        if (!settings.has(key)) return false;
+    return true;
+}
+
+const char* upgrade_key(WeaponKind kind, int number) {
+    const auto& upgrades = kind_info(kind).upgrades;
+    if (number < 1 || number > static_cast<int>(upgrades.size())) return nullptr;
+    return upgrades[static_cast<std::size_t>(number - 1)];
+}
+
+void bank_points(Engine& engine, const GOD& god) {
+    engine.settings().set("points", god.points);
+    GOD::temp2point = 0;
+}
+
+} // namespace nk

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <span>
+#include <string>
+
+namespace nk {
+
+class Engine;
+class GOD;
+class Settings;
+
+// The weapon catalogue: three kinds, each a base tier and upgrade tiers owned through
+// settings keys (only their presence counts).
+enum class WeaponKind { Katana, Shuriken, Sungod };
+
+struct KindInfo {
+    int base_id;                            // weapon id of the base tier
+    const char* unlock_key;                 // key that owns the base tier; null: always owned
+    std::span<const char* const> upgrades;  // upgrade keys in tier order; the last is the top tier
+};
+
+const KindInfo& kind_info(WeaponKind kind);
+// The kind a rim, button or mark serves from its three flags, katana first; false if none is set.
+bool kind_from_flags(bool k, bool s, bool g, WeaponKind& kind);
+
+bool owns_kind(const Settings& settings, WeaponKind kind);
+// The weapon id of the highest owned tier: the base id raised by each present upgrade key
+// in tier order, so a present higher key counts even when a lower one is missing.
+int best_tier(const Settings& settings, WeaponKind kind);
+bool fully_upgraded(const Settings& settings, WeaponKind kind);
+// Key of upgrade tier `number` (1 for the first upgrade); null when the kind has no such tier.
+const char* upgrade_key(WeaponKind kind, int number);
+
+// Writes the shop's balance as the saved points. The balance already holds the block's
+// unsaved points (the level manager adds them when it starts), so they count as saved
+// from here on and must not be added a second time by the next level.
+void bank_points(Engine& engine, const GOD& god);
+
+} // namespace nk

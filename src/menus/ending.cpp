@@ -1,0 +1,57 @@
+#include "menus/ending.h"
+
+#include "core/god.h"
+#include "core/scene_calls.h"
+
+namespace nk {
+
+void Ending::describe(Describer<Ending>& d) {
+    d.field("god", &Ending::god)
+        .field("blackin", &Ending::blackin)
+        .field("M1", &Ending::M1)
+        .field("M2", &Ending::M2)
+        .field("M3", &Ending::M3);
+}
+
+void Ending::start() { start_sequence(Waiter()); }
+
+Sequence Ending::Waiter() {
+    // A tap that carried over from the last level must not pick a choice.
+    co_await wait(kReadySeconds);
+    allow = true;
+}
+
+void Ending::on_tap_down() {
+    if (!allow) return;
+    const std::string& name = object().name;
+    if (name == "Rim") {
+        play_state(M1, "KM1D");
+        start_sequence(Deleteee());
+    } else if (name == "Armory Shop") {
+        play_state(M2, "KM2D");
+        start_sequence(ArmoryShoppp());
+    } else if (name == "Levels") {
+        play_state(M3, "KM3D");
+        start_sequence(Levelsss());
+    }
+}
+
+Sequence Ending::Deleteee() {
+    set_active(blackin, true);
+    co_await wait(kCurtainSeconds);
+    if (GOD* g = god.get(); g && !g->pending_destroy()) g->Delete();
+}
+
+Sequence Ending::ArmoryShoppp() {
+    set_active(blackin, true);
+    co_await wait(kCurtainSeconds);
+    engine().load_scene("Armor Shop");
+}
+
+Sequence Ending::Levelsss() {
+    set_active(blackin, true);
+    co_await wait(kCurtainSeconds);
+    engine().load_scene("Episodes");
+}
+
+} // namespace nk

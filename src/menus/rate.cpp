@@ -1,0 +1,61 @@
+#include "menus/rate.h"
+
+#include "core/god.h"
+#include "core/scene_calls.h"
+#include "menus/overlay.h"
+#include "platform/content.h"
+#include "platform/input/button.h"
+#include "platform/settings.h"
+
+namespace nk {
+
+bool is_store_link(const std::string& link) {
+    static constexpr std::string_view kScheme = "https://";
+    if (link.size() <= kScheme.size() || link.compare(0, kScheme.size(), kScheme) != 0) return false;
+    // Nothing that a shell or a URL handler could read as a second argument or a new line.
+    for (unsigned char c : link)
+        if (c <= 0x20 || c == 0x7f || c == '"' || c == '\'' || c == '\\' || c == '<' || c == '>' || c == '`')
+            return false;
+    const char host = link[kScheme.size()];
+    return host != '/' && host != '?' && host != '#';
+}
+
+void RateScreen::describe(Describer<RateScreen>& d) {
+    d.field("god", &RateScreen::god)
+        .field("rate1", &RateScreen::rate1)
+        .field("nothx", &RateScreen::nothx)
+        .field("rplay", &RateScreen::rplay)
+        .field("mnu", &RateScreen::mnu)
+        .method("Rateus", &RateScreen::Rateus)
+        .method("Maybelater", &RateScreen::Maybelater);
+}
+
+void RateScreen::start() {
+    if (Object* o = rplay.get(); o && !o->pending_destroy())
+        if (Button* b = o->get<Button>()) b->interactable = false;
+    if (Menu* m = mnu.get()) m->allow = false;
+    set_active(nothx, true);
+    set_active(rate1, true);
+}
+
+void RateScreen::Rateus() {
+    const std::string& link = engine().content().project().store_link;
+    // Without a store page to open, the player has not rated: ask again next time.
+    if (is_store_link(link)) {
+        engine().open_url(link);
+        engine().settings().set("rateus", 1);  // saved with the next save of the store
+    }
+    resume_win();
+}
+
+void RateScreen::Maybelater() { resume_win(); }
+
+void RateScreen::resume_win() {
+    if (GOD* g = god.get(); g && !g->pending_destroy()) {
+        g->rateus = false;
+        g->Runout();
+    }
+    object().set_active(false);
+}
+
+} // namespace nk

@@ -1,0 +1,147 @@
+#include "armory/shop_scene.h"
+#include "armory/unlocks.h"
+#include "core/god.h"
+#include "platform/animation/animator.h"
+
+#include <gtest/gtest.h>
+
+using namespace nk;
+using namespace nk::test;
+using nlohmann::json;
+
+namespace {
+
+GOD& god(TestGame& game) { return *game.engine().find_first<GOD>(); }
+
+void press(TestGame& game, const std::string& button) {
+    Plusbutton* b = game.get<Plusbutton>(button);
+    ASSERT_NE(b, nullptr) << button;
+    b->ButtonActive();
+}
+
+bool contains(const Lines& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+} // namespace
+
+TEST(PlusbuttonTest, FirstKatanaUpgradeWithExactlyThePrice) {
+    FixtureContent fixture;
+    auto game = open_shop(fixture, {{"points", kKatanaUpgrade}});
+    EXPECT_TRUE(active(*game, "Marker1"));
+    EXPECT_TRUE(active(*game, "K Ticket"));
+    press(*game, "Katana Plus");
+    EXPECT_TRUE(game->settings().has("k2"));
+    EXPECT_EQ(god(*game).points, 0);
+    EXPECT_EQ(game->settings().get("points"), 0);  // the price is saved with the tier
+    // The first mark plays its bought effect; a bought sound plays on the button.
+    EXPECT_TRUE(active(*game, "K Mark 1/Lit"));
+    EXPECT_TRUE(active(*game, "K Mark 1/Burst"));
+    EXPECT_FALSE(active(*game, "K Mark 2/Lit"));
+    const Lines states = states_of(*game);
+    EXPECT_TRUE(contains(states, "Katana Plus:Plusbutton"));
+    EXPECT_TRUE(contains(states, "Cover:cover"));
+    EXPECT_TRUE(contains(states, "Ring:cvrround"));
+    const Lines sounds = sounds_of(*game);
+    ASSERT_EQ(sounds.size(), 2u);
+    EXPECT_EQ(sounds[0], "Wink:wink0");
+    EXPECT_TRUE(sounds[1] == "Katana Plus:buy0" || sounds[1] == "Katana Plus:buy1") << sounds[1];
+
+    game->seconds(0.95);
+    EXPECT_TRUE(active(*game, "Marker1"));
+    game->seconds(0.1);
+    EXPECT_FALSE(active(*game, "Marker1"));
+    EXPECT_TRUE(active(*game, "Marker2"));
+    EXPECT_FALSE(gone(*game, "Katana Plus"));  // k3 is still to buy
+    EXPECT_TRUE(active(*game, "K Ticket"));
+}
+
+TEST(PlusbuttonTest, PressesBuyTiersInOrderUntilTheLastRemovesTheButton) {
+    FixtureContent fixture;
+    auto game = open_shop(fixture, {{"g1", 1}, {"points", 4 * kSungodUpgrade + 20}});
+    for (const char* key : {"g2", "g3", "g4"}) {
+        press(*game, "Sungod Plus");
+        EXPECT_TRUE(game->settings().has(key)) << key;
+        EXPECT_FALSE(gone(*game, "Sungod Plus"));
+        game->frames(1);
+    }
+    EXPECT_EQ(god(*game).points, kSungodUpgrade + 20);
+    EXPECT_FALSE(active(*game, "G Badge"));
+    press(*game, "Sungod Plus");
+    EXPECT_TRUE(game->settings().has("g5"));
+    EXPECT_EQ(god(*game).points, 20);
+    EXPECT_TRUE(active(*game, "G Badge"));
+    EXPECT_TRUE(contains(states_of(*game), "G Badge:lvs"));
+    EXPECT_TRUE(gone(*game, "G Ticket"));
+    EXPECT_TRUE(gone(*game, "Sungod Plus"));
+    for (int n = 1; n <= 4; ++n) EXPECT_TRUE(active(*game, "G Mark " + std::to_string(n) + "/Lit")) << n;
+}
+
+TEST(PlusbuttonTest, PressesThatCannotBuyOnlyAnimate) {
+    struct Case {
+        const char* what;
+        std::map<std::string, int> store;
+        const char* button;
+    };
+    const Case cases[] = {
+        {"one point short", {{"points", kKatanaUpgrade - 1}}, "Katana Plus"},
+        {"fully upgraded shuriken", {{"s1", 1}, {"s2", 1}, {"s3", 1}, {"s4", 1}, {"points", 5000}}, "Shuriken Plus"},
+        {"tier already owned out of order", {{"s1", 1}, {"s3", 1}, {"points", 5000}}, "Shuriken Plus"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FixtureContent fixture;
+        auto game = open_shop(fixture, c.store);
+        const auto before = game->settings().values();
+        const int points = god(*game).points;
+        press(*game, c.button);
+        EXPECT_EQ(game->settings().values(), before);
+        EXPECT_EQ(god(*game).points, points);
+        EXPECT_EQ(sounds_of(*game), Lines{});
+        EXPECT_EQ(states_of(*game), (Lines{std::string(c.button) + ":Plusbutton"}));
+    }
+}
+
+TEST(PlusbuttonTest, StartShowsWhatTheSavedKeysAllow) {
+    {
+        FixtureContent fixture;  // shuriken and sun-god still locked
+        auto game = open_shop(fixture, {});
+        EXPECT_TRUE(gone(*game, "Shuriken Plus"));
+        for (int n = 1; n <= 3; ++n) EXPECT_TRUE(gone(*game, "S Mark " + std::to_string(n)));
+        EXPECT_TRUE(active(*game, "Shuriken Lock"));
+        EXPECT_TRUE(active(*game, "S Price"));
+        EXPECT_TRUE(active(*game, "Sungod Lock"));
+        EXPECT_TRUE(active(*game, "Marker1"));
+        EXPECT_FALSE(gone(*game, "Katana Plus"));
+    }
+    {
+        FixtureContent fixture;  // fully upgraded katana and shuriken
+        auto game = open_shop(fixture, {{"k2", 1}, {"k3", 1}, {"s1", 1}, {"s2", 1}, {"s3", 1}, {"s4", 1}});
+        EXPECT_TRUE(gone(*game, "Katana Plus"));
+        EXPECT_FALSE(gone(*game, "Shuriken Plus"));  // stays, with nothing left to buy
+        EXPECT_FALSE(active(*game, "S Ticket"));
+        EXPECT_FALSE(active(*game, "Shuriken Lock"));
+        EXPECT_FALSE(active(*game, "Marker1"));
+        EXPECT_TRUE(active(*game, "S Mark 3/Lit"));
+        EXPECT_TRUE(active(*game, "K Mark 2/Lit"));
+    }
+}
+
+TEST(PluswhiteTest, DecorationGoesWithTheLastTier) {
+    FixtureContent fixture;
+    auto decoration = [](const std::string& name, const char* flag, const std::string& a, const std::string& b) {
+        return obj(name, {comp("Pluswhite", {{flag, true}, {"components", {a, b}}}), animator()});
+    };
+    json extra = {decoration("K Deco", "k", "K Part A", "K Part B"), decoration("G Deco", "g", "G Part A", "G Part B"),
+                  obj("K Part A"), obj("K Part B"), obj("G Part A"), obj("G Part B")};
+    json scene = shop_scene();
+    for (const auto& o : extra) scene["objects"].push_back(o);
+    auto game = start_screen(fixture, "Armor Shop", {{"Armor Shop", scene}},
+                             {{"level", 11}, {"k2", 1}, {"k3", 1}, {"g1", 1}, {"g2", 1}});
+    EXPECT_TRUE(gone(*game, "K Part A"));
+    EXPECT_TRUE(gone(*game, "K Part B"));
+    EXPECT_FALSE(gone(*game, "G Part A"));
+    const float rise = game->get<Animator>("G Deco")->get_float("Rise");
+    EXPECT_GE(rise, 0.5f);
+    EXPECT_LE(rise, 1.0f);
+}

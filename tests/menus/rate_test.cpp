@@ -1,0 +1,107 @@
+#include "core/god.h"
+#include "menus/overlay.h"
+#include "menus/rate.h"
+#include "platform/input/button.h"
+#include "support/screen_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace nk;
+using namespace nk::test;
+using nlohmann::json;
+
+namespace {
+
+json level_with_prompt() {
+    json panel = obj("Rate Panel",
+                     {comp("RateScreen", {{"god", "GOD"}, {"rate1", "Rate Button"}, {"nothx", "Not Now Button"},
+                                          {"rplay", "Replay Button"}, {"mnu", "Menu Button"}})},
+                     false);
+    panel["children"] = {obj("Rate Button", json::array(), false), obj("Not Now Button", json::array(), false)};
+    return {{"objects",
+             {camera(),
+              obj("GOD", {comp("GOD", {{"count", 1}, {"knifecount", 3}, {"rateusobj", "Rate Panel"},
+                                       {"mnu", "Menu Button"}, {"btn1", "Skip Button"}})}),
+              obj("Menu Button", {comp("Menu", {{"god", "GOD"}}), comp("Button")}, true, {{"position", {7, 4}}}),
+              obj("Skip Button", {comp("Button")}, true, {{"position", {7, 2}}}),
+              obj("Replay Button", {comp("Button")}, true, {{"position", {7, 0}}}), panel}}};
+}
+
+std::unique_ptr<TestGame> level_21(FixtureContent& fixture, const std::string& link) {
+    fixture.file("project.json", json{{"tags", {"Untagged"}},
+                                      {"draw_layers", {"Background", "Default", "Katana", "Trigger", "UI"}},
+                                      {"collision_layers", {"Default"}},
+                                      {"store_link", link}});
+    auto game = start_screen(fixture, "21", {{"21", level_with_prompt()}}, {{"level", 21}, {"points", 40}});
+    game->get<GOD>("GOD")->allow = true;
+    game->get<GOD>("GOD")->Goal();  // the last target: the win begins
+    game->frames(1);
+    return game;
+}
+
+bool interactable(TestGame& game, const std::string& name) { return game.get<Button>(name)->interactable; }
+
+Lines urls(TestGame& game) {
+    Lines out;
+    for (const GameEvent* e : game.recorder().of_kind("url")) out.push_back(e->data.get<std::string>());
+    return out;
+}
+
+constexpr const char* kLink = "https://store.example/app/nagekiri";
+
+} // namespace
+
+TEST(RateScreenTest, PromptHoldsTheWonLevel) {
+    FixtureContent fixture;
+    auto game = level_21(fixture, kLink);
+    EXPECT_TRUE(active(*game, "Rate Panel"));
+    EXPECT_TRUE(active(*game, "Rate Button"));
+    EXPECT_TRUE(active(*game, "Not Now Button"));
+    EXPECT_FALSE(game->get<GOD>("GOD")->allow);
+    EXPECT_FALSE(game->get<Menu>("Menu Button")->allow);
+    EXPECT_FALSE(interactable(*game, "Skip Button"));
+    EXPECT_FALSE(interactable(*game, "Replay Button"));
+    game->seconds(5.0);
+    EXPECT_EQ(game->loads().size(), 1u);  // the win waits for an answer
+}
+
+TEST(RateScreenTest, RatingOpensTheStoreRemembersItAndTheWinGoesOn) {
+    FixtureContent fixture;
+    auto game = level_21(fixture, kLink);
+    const std::size_t saves = game->recorder().of_kind("save").size();
+    game->get<RateScreen>("Rate Panel")->Rateus();
+    EXPECT_EQ(urls(*game), (Lines{kLink}));
+    EXPECT_EQ(game->settings().get("rateus"), 1);
+    EXPECT_EQ(game->recorder().of_kind("save").size(), saves);  // kept for the next save
+    EXPECT_FALSE(game->get<GOD>("GOD")->rateus);
+    EXPECT_FALSE(active(*game, "Rate Panel"));
+    game->seconds(2.3);
+    EXPECT_EQ(game->loads().back(), (std::pair<int, std::string>{22, "22"}));
+}
+
+TEST(RateScreenTest, NotNowLeavesNoTraceAndTheWinGoesOn) {
+    FixtureContent fixture;
+    auto game = level_21(fixture, kLink);
+    game->get<RateScreen>("Rate Panel")->Maybelater();
+    EXPECT_EQ(urls(*game), Lines{});
+    EXPECT_FALSE(game->settings().has("rateus"));
+    EXPECT_FALSE(active(*game, "Rate Panel"));
+    game->seconds(2.3);
+    EXPECT_EQ(game->loads().back(), (std::pair<int, std::string>{22, "22"}));
+}
+
+TEST(RateScreenTest, OnlyAnHttpsStoreLinkIsOpened) {
+    for (const char* link : {"", "http://store.example/app", "https://", "https:///path", "file:///etc/passwd",
+                             "https://store.example/a b", "https://store.example/\n--x", "javascript:alert(1)"}) {
+        SCOPED_TRACE(link);
+        FixtureContent fixture;
+        auto game = level_21(fixture, link);
+        game->get<RateScreen>("Rate Panel")->Rateus();
+        EXPECT_EQ(urls(*game), Lines{});
+        // Nothing was opened, so the player has not rated: the prompt comes again next time.
+        EXPECT_FALSE(game->settings().has("rateus"));
+        game->seconds(2.3);
+        EXPECT_EQ(game->loads().back().first, 22);
+    }
+    EXPECT_TRUE(is_store_link(kLink));
+}
