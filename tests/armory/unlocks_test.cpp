@@ -19,6 +19,13 @@ void press(TestGame& game, const std::string& button) {
     b->ButtonActive();
 }
 
+// A mark's part ("Lit", "Burst", ...) is named only within its mark.
+bool part_on(TestGame& game, const std::string& mark, const std::string& part) {
+    Object* m = game.find(mark);
+    Object* p = m ? m->find_child(part) : nullptr;
+    return p && p->active() && !p->pending_destroy();
+}
+
 bool contains(const Lines& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
@@ -35,9 +42,9 @@ TEST(PlusbuttonTest, FirstKatanaUpgradeWithExactlyThePrice) {
     EXPECT_EQ(god(*game).points, 0);
     EXPECT_EQ(game->settings().get("points"), 0);  // the price is saved with the tier
     // The first mark plays its bought effect; a bought sound plays on the button.
-    EXPECT_TRUE(active(*game, "K Mark 1/Lit"));
-    EXPECT_TRUE(active(*game, "K Mark 1/Burst"));
-    EXPECT_FALSE(active(*game, "K Mark 2/Lit"));
+    EXPECT_TRUE(part_on(*game, "K Mark 1", "Lit"));
+    EXPECT_TRUE(part_on(*game, "K Mark 1", "Burst"));
+    EXPECT_FALSE(part_on(*game, "K Mark 2", "Lit"));
     const Lines states = states_of(*game);
     EXPECT_TRUE(contains(states, "Katana Plus:Plusbutton"));
     EXPECT_TRUE(contains(states, "Cover:cover"));
@@ -54,6 +61,20 @@ TEST(PlusbuttonTest, FirstKatanaUpgradeWithExactlyThePrice) {
     EXPECT_TRUE(active(*game, "Marker2"));
     EXPECT_FALSE(gone(*game, "Katana Plus"));  // k3 is still to buy
     EXPECT_TRUE(active(*game, "K Ticket"));
+
+    // The last katana tier: the badge shows, the ticket and the button go, for good.
+    god(*game).points = kKatanaUpgrade;
+    press(*game, "Katana Plus");
+    EXPECT_TRUE(game->settings().has("k3"));
+    EXPECT_TRUE(active(*game, "K Badge"));
+    EXPECT_TRUE(contains(states_of(*game), "K Badge:lvs"));
+    game->frames(1);
+    EXPECT_TRUE(gone(*game, "K Ticket"));
+    EXPECT_TRUE(gone(*game, "Katana Plus"));
+    game->engine().load_scene(kShopScene);
+    game->frames(2);
+    EXPECT_TRUE(gone(*game, "Katana Plus"));
+    EXPECT_TRUE(part_on(*game, "K Mark 2", "Lit"));
 }
 
 TEST(PlusbuttonTest, PressesBuyTiersInOrderUntilTheLastRemovesTheButton) {
@@ -74,7 +95,7 @@ TEST(PlusbuttonTest, PressesBuyTiersInOrderUntilTheLastRemovesTheButton) {
     EXPECT_TRUE(contains(states_of(*game), "G Badge:lvs"));
     EXPECT_TRUE(gone(*game, "G Ticket"));
     EXPECT_TRUE(gone(*game, "Sungod Plus"));
-    for (int n = 1; n <= 4; ++n) EXPECT_TRUE(active(*game, "G Mark " + std::to_string(n) + "/Lit")) << n;
+    for (int n = 1; n <= 4; ++n) EXPECT_TRUE(part_on(*game, "G Mark " + std::to_string(n), "Lit")) << n;
 }
 
 TEST(PlusbuttonTest, PressesThatCannotBuyOnlyAnimate) {
@@ -82,16 +103,21 @@ TEST(PlusbuttonTest, PressesThatCannotBuyOnlyAnimate) {
         const char* what;
         std::map<std::string, int> store;
         const char* button;
+        int balance;  // set on the level manager after it starts; -1 keeps the saved points
     };
     const Case cases[] = {
-        {"one point short", {{"points", kKatanaUpgrade - 1}}, "Katana Plus"},
-        {"fully upgraded shuriken", {{"s1", 1}, {"s2", 1}, {"s3", 1}, {"s4", 1}, {"points", 5000}}, "Shuriken Plus"},
-        {"tier already owned out of order", {{"s1", 1}, {"s3", 1}, {"points", 5000}}, "Shuriken Plus"},
+        // The saved balance is rounded up to tens when the shop starts, so the shortfall is
+        // set on the manager itself.
+        {"one point short", {{"points", kKatanaUpgrade}}, "Katana Plus", kKatanaUpgrade - 1},
+        {"no points", {}, "Katana Plus", -1},
+        {"fully upgraded shuriken", {{"s1", 1}, {"s2", 1}, {"s3", 1}, {"s4", 1}, {"points", 5000}}, "Shuriken Plus", -1},
+        {"tier already owned out of order", {{"s1", 1}, {"s3", 1}, {"points", 5000}}, "Shuriken Plus", -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FixtureContent fixture;
         auto game = open_shop(fixture, c.store);
+        if (c.balance >= 0) god(*game).points = c.balance;
         const auto before = game->settings().values();
         const int points = god(*game).points;
         press(*game, c.button);
@@ -122,8 +148,8 @@ TEST(PlusbuttonTest, StartShowsWhatTheSavedKeysAllow) {
         EXPECT_FALSE(active(*game, "S Ticket"));
         EXPECT_FALSE(active(*game, "Shuriken Lock"));
         EXPECT_FALSE(active(*game, "Marker1"));
-        EXPECT_TRUE(active(*game, "S Mark 3/Lit"));
-        EXPECT_TRUE(active(*game, "K Mark 2/Lit"));
+        EXPECT_TRUE(part_on(*game, "S Mark 3", "Lit"));
+        EXPECT_TRUE(part_on(*game, "K Mark 2", "Lit"));
     }
 }
 
