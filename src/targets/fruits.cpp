@@ -21,7 +21,10 @@ void set_rise(Object* o, float value) {
 void popup(Engine& engine, const Ref<Object>& original, const Object& at) {
     Object* p = original.get();
     if (!usable(p)) return;
-    if (Object* copy = engine.instantiate(*p, at.position() + Vec2{0.0f, 0.75f}, 0.0f)) copy->set_z(0.0f);
+    if (Object* copy = engine.instantiate(*p, at.position() + Vec2{0.0f, 0.75f}, 0.0f)) {
+        copy->set_active(true);  // a pattern kept switched off in the scene pops up visible
+        copy->set_z(0.0f);
+    }
 }
 
 // Shows a half where the whole fruit was and sends it off sideways and up.
@@ -46,6 +49,16 @@ void finish_cut(Engine& engine, Object& fruit, GOD* god, int points, const Ref<O
     }
     if (Object* k = keep.get(); usable(k)) k->set_parent(nullptr);
     engine.destroy(&fruit);
+}
+
+// The weapon stops where it is: no more falling in the steps left before the body goes.
+void remove_body(Engine& engine, Object& weapon) {
+    Body* b = weapon.get<Body>();
+    if (!b) return;
+    b->set_velocity({});
+    b->set_angular_velocity(0.0f);
+    b->set_type(BodyType::Static);
+    engine.destroy(b);
 }
 
 void set_look(Object& weapon, const char* layer, int order) {
@@ -152,7 +165,7 @@ void Fruitsb::on_contact(const Contact& contact) {
         if (!permission) {
             ex = &other;
             Collider* c = disc ? static_cast<Collider*>(other.get<CircleCollider>()) : other.get<PolygonCollider>();
-            if (Body* b = other.get<Body>()) engine().destroy(b);
+            remove_body(engine(), other);
             hold_weapon(other, c);
         } else {
             // One kind per level: the stuck weapon is of the striking one's kind.
@@ -193,10 +206,14 @@ void KatanaCatch::describe(Describer<KatanaCatch>& d) { d.field("fruit", &Katana
 
 void KatanaCatch::on_contact(const Contact& contact) {
     Object* katana = contact.other;
-    Fruitsb* f = fruit.get();
-    if (!katana || katana->tag != "Katana" || !f || f->pending_destroy()) return;
-    if (!f->permission)
-        if (Body* b = katana->get<Body>()) engine().destroy(b);
+    Fruitsb* f = fruit ? fruit.get() : object().get<Fruitsb>();
+    if (!katana || katana->tag != "Katana" || !f || f->pending_destroy() || f->object().pending_destroy()) return;
+    if (!f->permission) {
+        // The fruit's own handler may not have run yet for this contact; it would mark
+        // the same katana.
+        f->ex = katana;
+        remove_body(engine(), *katana);
+    }
     f->Katana();
 }
 

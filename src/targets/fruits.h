@@ -49,6 +49,7 @@ public:
     Ref<Object> Dot;        // hidden once a weapon is stuck
 
 private:
+    friend class KatanaCatch;
     Ref<Object> ex;         // the stuck shuriken or disc, or the katana that touched last
     Ref<Object> exkatana;   // the stuck katana
 
@@ -68,12 +69,12 @@ private:
     void release_weapon(Object& weapon, Collider* collider);
 };
 
-// Binds a two-hit fruit's Katana() for katanas. Put it on the fruit's object after its
-// Fruitsb, so the fruit has seen the katana first: the first katana to strike the fruit
-// stops in it as a blade stops in wood (its body goes), and the next one cuts the fruit.
+// Binds a two-hit fruit's Katana() for katanas: the first katana to strike the fruit
+// stops in it as a blade stops in wood (its body goes), and the next one frees it and
+// cuts the fruit. It sits on the fruit's object, before or after its Fruitsb.
 class KatanaCatch : public Behaviour {
 public:
-    Ref<Fruitsb> fruit;
+    Ref<Fruitsb> fruit;  // empty: the Fruitsb of its own object
 
     void on_contact(const Contact& contact) override;
     static void describe(Describer<KatanaCatch>& d);

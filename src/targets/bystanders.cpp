@@ -1,0 +1,88 @@
+#include "targets/bystanders.h"
+
+#include "core/god.h"
+#include "platform/animation/animator.h"
+#include "platform/audio/audio.h"
+#include "platform/physics/body.h"
+#include "weapons/play_rules.h"
+
+#include <algorithm>
+
+namespace nk {
+
+void Kimonof::describe(Describer<Kimonof>& d) { d.field("kimono", &Kimonof::kimono).field("veloci", &Kimonof::veloci); }
+
+void Kimono::describe(Describer<Kimono>& d) {
+    d.field("kimonof", &Kimono::kimonof)
+        .field("kimono", &Kimono::kimono)
+        .field("kimonos", &Kimono::kimonos)
+        .field("invincible", &Kimono::invincible)
+        .field("library", &Kimono::library)
+        .field("god", &Kimono::god);
+}
+
+void Kimono::start() {
+    if (Animator* a = object().get<Animator>()) a->set_float("Rise", engine().random().range(0.5f, 1.5f));
+}
+
+Vec2 Kimono::own_velocity() const {
+    const Body* b = object().get<Body>();
+    return b ? b->velocity() : Vec2{};
+}
+
+void Kimono::raise_count() {
+    // Never taken off again: the level cannot be won while the retry runs.
+    if (GOD* g = god.get()) g->count += 1;
+}
+
+void Kimono::fall() {
+    Object* standing = kimono.get();
+    Object* fallen = kimonos.get();
+    if (usable(fallen)) {
+        if (usable(standing)) {
+            fallen->set_position(standing->position());
+            fallen->set_rotation(standing->rotation());
+        }
+        const int n = std::min(3, static_cast<int>(library.size()));
+        if (n > 0)
+            if (SoundSource* s = fallen->get<SoundSource>())
+                s->set_clip(library[static_cast<std::size_t>(engine().random().range(0, n))]);
+        fallen->set_active(true);
+    }
+    if (usable(standing)) standing->set_active(false);
+}
+
+void Kimono::on_trigger_enter(Object& other) {
+    // Both checks are made on every entry; each one that holds acts.
+    const Object* standing = kimono.get();
+    const Body* body = standing ? standing->get<Body>() : nullptr;
+    if (body && body->velocity().length() >= kFallSpeed && !invincible) {
+        raise_count();
+        if (Kimonof* f = kimonof.get()) f->veloci = own_velocity();
+        fall();
+        if (GOD* g = god.get()) g->Replay();
+    }
+    if (is_weapon_tag(other.tag) || (other.tag == "Fruit" && object().tag == "Cannon")) {
+        raise_count();
+        fall();
+        if (GOD* g = god.get()) g->Replay();
+    }
+}
+
+void Kimono::on_contact(const Contact& contact) {
+    if (!contact.other || contact.other->tag != "Gillotine") return;
+    raise_count();
+    if (Kimonof* f = kimonof.get()) f->veloci = own_velocity();
+    fall();
+    if (GOD* g = god.get()) g->ReplayOut();
+}
+
+void Kimonos::describe(Describer<Kimonos>& d) { d.field("kimonof", &Kimonos::kimonof); }
+
+void Kimonos::start() {
+    Body* b = object().get<Body>();
+    const Kimonof* f = kimonof.get();
+    if (b && f) b->set_velocity(f->veloci);
+}
+
+} // namespace nk
