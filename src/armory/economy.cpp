@@ -19,29 +19,29 @@ const KindInfo kSungod{8, "g1", kSungodUpgrades};
 
 } // namespace
 
-const KindInfo& kind_info(WeaponKind kind) {
+const KindInfo& kind_info(ArmoryKind kind) {
     switch (kind) {
-    case WeaponKind::Katana: return kKatana;
-    case WeaponKind::Shuriken: return kShuriken;
-    case WeaponKind::Sungod: break;
+    case ArmoryKind::Katana: return kKatana;
+    case ArmoryKind::Shuriken: return kShuriken;
+    case ArmoryKind::Sungod: break;
     }
     return kSungod;
 }
 
-bool kind_from_flags(bool k, bool s, bool g, WeaponKind& kind) {
-    if (k) kind = WeaponKind::Katana;
-    else if (s) kind = WeaponKind::Shuriken;
-    else if (g) kind = WeaponKind::Sungod;
+bool kind_from_flags(bool k, bool s, bool g, ArmoryKind& kind) {
+    if (k) kind = ArmoryKind::Katana;
+    else if (s) kind = ArmoryKind::Shuriken;
+    else if (g) kind = ArmoryKind::Sungod;
     else return false;
     return true;
 }
 
-bool owns_kind(const Settings& settings, WeaponKind kind) {
+bool owns_kind(const Settings& settings, ArmoryKind kind) {
     const char* key = kind_info(kind).unlock_key;
     return !key || settings.has(key);
 }
 
-int best_tier(const Settings& settings, WeaponKind kind) {
+int best_tier(const Settings& settings, ArmoryKind kind) {
     const KindInfo& info = kind_info(kind);
     int id = info.base_id;
     for (std::size_t i = 0; i < info.upgrades.size(); ++i)
@@ -49,13 +49,13 @@ int best_tier(const Settings& settings, WeaponKind kind) {
     return id;
 }
 
-bool fully_upgraded(const Settings& settings, WeaponKind kind) {
+bool fully_upgraded(const Settings& settings, ArmoryKind kind) {
     for (const char* key : kind_info(kind).upgrades)
         if (!settings.has(key)) return false;
     return true;
 }
 
-const char* upgrade_key(WeaponKind kind, int number) {
+const char* upgrade_key(ArmoryKind kind, int number) {
     const auto& upgrades = kind_info(kind).upgrades;
     if (number < 1 || number > static_cast<int>(upgrades.size())) return nullptr;
     return upgrades[static_cast<std::size_t>(number - 1)];

@@ -10,8 +10,9 @@ class GOD;
 class Settings;
 
 // The weapon catalogue: three kinds, each a base tier and upgrade tiers owned through
-// settings keys (only their presence counts).
-enum class WeaponKind { Katana, Shuriken, Sungod };
+// settings keys (only their presence counts). Named apart from the weapon sets' own
+// WeaponKind behaviour, which shares the namespace.
+enum class ArmoryKind { Katana, Shuriken, Sungod };
 
 struct KindInfo {
     int base_id;                            // weapon id of the base tier
@@ -19,17 +20,17 @@ struct KindInfo {
     std::span<const char* const> upgrades;  // upgrade keys in tier order; the last is the top tier
 };
 
-const KindInfo& kind_info(WeaponKind kind);
+const KindInfo& kind_info(ArmoryKind kind);
 // The kind a rim, button or mark serves from its three flags, katana first; false if none is set.
-bool kind_from_flags(bool k, bool s, bool g, WeaponKind& kind);
+bool kind_from_flags(bool k, bool s, bool g, ArmoryKind& kind);
 
-bool owns_kind(const Settings& settings, WeaponKind kind);
+bool owns_kind(const Settings& settings, ArmoryKind kind);
 // The weapon id of the highest owned tier: the base id raised by each present upgrade key
 // in tier order, so a present higher key counts even when a lower one is missing.
-int best_tier(const Settings& settings, WeaponKind kind);
-bool fully_upgraded(const Settings& settings, WeaponKind kind);
+int best_tier(const Settings& settings, ArmoryKind kind);
+bool fully_upgraded(const Settings& settings, ArmoryKind kind);
 // Key of upgrade tier `number` (1 for the first upgrade); null when the kind has no such tier.
-const char* upgrade_key(WeaponKind kind, int number);
+const char* upgrade_key(ArmoryKind kind, int number);
 
 // Writes the shop's balance as the saved points. The balance already holds the block's
 // unsaved points (the level manager adds them when it starts), so they count as saved

@@ -41,7 +41,7 @@ void Rim::describe(Describer<Rim>& d) {
 }
 
 void Rim::start() {
-    WeaponKind kind;
+    ArmoryKind kind;
     if (!kind_from_flags(k, s, g, kind)) return;
     const Settings& settings = engine().settings();
     const auto& upgrades = kind_info(kind).upgrades;
@@ -64,7 +64,7 @@ void Rim::ButtonActive() {
 void Rim::Katana() {
     allow = true;
     Settings& settings = engine().settings();
-    const KindInfo& info = kind_info(WeaponKind::Katana);
+    const KindInfo& info = kind_info(ArmoryKind::Katana);
     settings.set("wepid", info.base_id);
     settings.save();
     for (std::size_t i = 0; i < info.upgrades.size(); ++i) {
@@ -76,11 +76,11 @@ void Rim::Katana() {
     move_cursor_and_leave();
 }
 
-void Rim::Shuriken() { choose(WeaponKind::Shuriken); }
+void Rim::Shuriken() { choose(ArmoryKind::Shuriken); }
 
-void Rim::Executioner() { choose(WeaponKind::Sungod); }
+void Rim::Executioner() { choose(ArmoryKind::Sungod); }
 
-void Rim::choose(WeaponKind kind) {
+void Rim::choose(ArmoryKind kind) {
     Settings& settings = engine().settings();
     const KindInfo& info = kind_info(kind);
     GOD* manager = god.get();
@@ -185,8 +185,8 @@ void Back::ButtonActive() {
 void Back::Wepid() {
     const Settings& settings = engine().settings();
     // Later kinds win: any sun-god tier beats any shuriken tier, which beats any katana tier.
-    wepid = best_tier(settings, WeaponKind::Katana);
-    for (WeaponKind kind : {WeaponKind::Shuriken, WeaponKind::Sungod})
+    wepid = best_tier(settings, ArmoryKind::Katana);
+    for (ArmoryKind kind : {ArmoryKind::Shuriken, ArmoryKind::Sungod})
         if (owns_kind(settings, kind)) wepid = best_tier(settings, kind);
     engine().settings().set("wepid", wepid);
     play_state(object(), "Back");

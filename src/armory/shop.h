@@ -40,7 +40,7 @@ public:
 private:
     void Katana();
     // Buys the kind if it is locked and affordable, chooses it if owned, and leaves.
-    void choose(WeaponKind kind);
+    void choose(ArmoryKind kind);
     void move_cursor_and_leave();
     Sequence Active();
 

@@ -46,7 +46,7 @@ void Plusbutton::describe(Describer<Plusbutton>& d) {
 void Plusbutton::start() {
     const Settings& settings = engine().settings();
     if (!settings.has("k2")) set_active(marker1, true);
-    WeaponKind kind;
+    ArmoryKind kind;
     if (!kind_from_flags(k, s, g, kind)) return;
     const KindInfo& info = kind_info(kind);
     if (!owns_kind(settings, kind)) {
@@ -59,14 +59,14 @@ void Plusbutton::start() {
     }
     if (!settings.has(info.upgrades.back())) {
         set_active(ticket, true);
-    } else if (kind == WeaponKind::Katana) {
+    } else if (kind == ArmoryKind::Katana) {
         engine().destroy(&object());
     }
 }
 
 void Plusbutton::ButtonActive() {
     play_state(object(), "Plusbutton");
-    WeaponKind kind;
+    ArmoryKind kind;
     if (!kind_from_flags(k, s, g, kind)) return;
     Settings& settings = engine().settings();
     const KindInfo& info = kind_info(kind);
@@ -90,7 +90,7 @@ void Plusbutton::ButtonActive() {
         const int pick = engine().random().range(0, static_cast<int>(library.size()));
         play_one_shot(object(), library[static_cast<std::size_t>(pick)]);
     }
-    if (tier == 0 && kind == WeaponKind::Katana) start_sequence(Marker());
+    if (tier == 0 && kind == ArmoryKind::Katana) start_sequence(Marker());
     if (tier + 1 == info.upgrades.size()) {
         set_active(lvs, true);
         play_state(lvs, "lvs");
@@ -118,7 +118,7 @@ void Achievement::describe(Describer<Achievement>& d) {
 }
 
 void Achievement::start() {
-    WeaponKind kind;
+    ArmoryKind kind;
     if (!kind_from_flags(k, s, g, kind)) return;
     const char* key = upgrade_key(kind, number);
     if (!key || !engine().settings().has(key)) return;
@@ -149,7 +149,7 @@ void Pluswhite::describe(Describer<Pluswhite>& d) {
 }
 
 void Pluswhite::start() {
-    WeaponKind kind;
+    ArmoryKind kind;
     if (!kind_from_flags(k, s, g, kind)) return;
     if (fully_upgraded(engine().settings(), kind)) {
         destroy(engine(), item(components, 0));
