@@ -7,6 +7,7 @@
 #include "platform/describe.h"
 #include "platform/register.h"
 #include "presentation/register.h"
+#include "weapons/register.h"
 #include "targets/register.h"
 
 namespace nk {
@@ -18,6 +19,7 @@ void register_game(Registry& registry) {
     register_menu_screens(registry);
     register_armory(registry);
     register_presentation(registry);
+    register_weapons(registry);
     register_targets(registry);
 }
 

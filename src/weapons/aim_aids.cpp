@@ -100,7 +100,11 @@ void Tutorial::start() {
 void Tutorial::update() {
     GOD* g = god.get();
     if (!g) return;
-    if (g->count < kTargetBase) DoIt();
+    // Once it has given way, a press must not hold play: nothing would release it.
+    if (g->count < kTargetBase) {
+        DoIt();
+        return;
+    }
     if (player_pressed(engine()) && !go && g->allow) {
         go = true;
         g->allow = false;

@@ -32,7 +32,8 @@ void Paper::Freeze() {
     // It keeps the pose it has.
     if (Animator* a = me.get<Animator>()) engine().destroy(a);
     // A nudge of at most 1.25 degrees: the z part of the turn as a unit quaternion.
-    const float q = std::sin(me.rotation() * kDegToRad / 2.0f);
+    // The turn is taken in (-180, 180], so a paper leaning either way is nudged further.
+    const float q = std::sin(std::remainder(me.rotation(), 360.0f) * kDegToRad / 2.0f);
     me.set_rotation(me.rotation() + 1.25f * q);
 }
 
