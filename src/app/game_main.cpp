@@ -4,9 +4,13 @@
 #include "app/sim/script_steps.h"
 #include "app/sim/session.h"
 #include "app/sim/simulator.h"
+#include "platform/audio/audio.h"
 #include "platform/content.h"
+#include "platform/sdl/audio_device.h"
 #include "platform/sdl/events.h"
+#include "platform/sdl/game_loop.h"
 #include "platform/sdl/offscreen.h"
+#include "platform/sdl/options.h"
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/window.h"
 
@@ -26,109 +30,12 @@ using nlohmann::json;
 
 namespace {
 
-struct Options {
-    bool help = false;
-    bool version = false;
-    bool check = false;
-    bool fullscreen = false;
-    bool mute = false;
-    int width = 1280;
-    int height = 720;
-    std::optional<fs::path> data_dir;
-    std::optional<std::string> scene;
-    std::optional<std::uint64_t> seed;
-    std::optional<fs::path> screenshot;
-    int frames = 1;
-    std::optional<fs::path> script;
-};
-
-void usage(std::ostream& out) {
-    out << "usage: nagekiri [options]\n"
-           "  --fullscreen          start in desktop fullscreen (F11 or Alt+Enter toggles)\n"
-           "  --size WxH            window size in pixels (default 1280x720)\n"
-           "  --mute                no sound\n"
-           "  --data-dir DIR        keep the settings in DIR/settings.json\n"
-           "  --scene N|NAME        start in this scene instead of the first\n"
-           "  --seed N              seed the game's random draws (repeatable runs)\n"
-           "  --script FILE         play a simulator script (docs/sim.md) in the window, then go on live\n"
-           "  --screenshot FILE     draw offscreen with the software renderer and save a PNG\n"
-           "  --frames N            frames to run before the screenshot (default 1)\n"
-           "  --check               validate all content and exit\n"
-           "  --help, --version\n"
-           "See docs/window.md.\n";
-}
+using Options = nk::ProgramOptions;
 
 bool parse_int(const std::string& s, long long lo, long long hi, long long& out) {
     const char* end = s.data() + s.size();
     auto [p, ec] = std::from_chars(s.data(), end, out);
     return ec == std::errc() && p == end && out >= lo && out <= hi;
-}
-
-// Reads the command line; false with `error` set on a bad one.
-bool parse_options(int argc, char** argv, Options& o, std::string& error) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        auto value = [&](std::string& v) {
-            if (i + 1 >= argc) {
-                error = a + ": expected a value";
-                return false;
-            }
-            v = argv[++i];
-            return true;
-        };
-        std::string v;
-        long long n = 0;
-        if (a == "--help" || a == "-h") o.help = true;
-        else if (a == "--version") o.version = true;
-        else if (a == "--check") o.check = true;
-        else if (a == "--fullscreen") o.fullscreen = true;
-        else if (a == "--mute") o.mute = true;
-        else if (a == "--size") {
-            if (!value(v)) return false;
-            const auto x = v.find('x');
-            long long w = 0, h = 0;
-            if (x == std::string::npos || !parse_int(v.substr(0, x), 64, 16384, w) ||
-                !parse_int(v.substr(x + 1), 64, 16384, h)) {
-                error = "--size: expected WIDTHxHEIGHT such as 1280x720 (64 to 16384 each), got \"" + v + "\"";
-                return false;
-            }
-            o.width = static_cast<int>(w);
-            o.height = static_cast<int>(h);
-        } else if (a == "--data-dir") {
-            if (!value(v)) return false;
-            o.data_dir = v;
-        } else if (a == "--scene") {
-            if (!value(v)) return false;
-            o.scene = v;
-        } else if (a == "--seed") {
-            if (!value(v)) return false;
-            std::uint64_t seed = 0;
-            const char* end = v.data() + v.size();
-            auto [p, ec] = std::from_chars(v.data(), end, seed);
-            if (ec != std::errc() || p != end) {
-                error = "--seed: expected a whole number >= 0, got \"" + v + "\"";
-                return false;
-            }
-            o.seed = seed;
-        } else if (a == "--screenshot") {
-            if (!value(v)) return false;
-            o.screenshot = v;
-        } else if (a == "--frames") {
-            if (!value(v)) return false;
-            if (!parse_int(v, 1, 1'000'000, n)) {
-                error = "--frames: expected a number of frames from 1 to 1000000, got \"" + v + "\"";
-                return false;
-            }
-            o.frames = static_cast<int>(n);
-        } else if (a == "--script") {
-            if (!value(v)) return false;
-            o.script = v;
-        } else {
-            error = "unknown option \"" + a + "\"";
-            return false;
-        }
-    }
-    return true;
 }
 
 // Where the player's settings live: --data-dir, else the platform's folder for the game's data.
@@ -241,10 +148,8 @@ bool start(nk::Session& session, const Options& o, const Script* script) {
     if (o.scene) scene = *o.scene;
     else if (script && script->scene) scene = script->scene->is_string() ? script->scene->get<std::string>()
                                                                         : std::to_string(script->scene->get<int>());
-    if (start_scene(engine, scene)) return true;
-    std::cerr << "nagekiri: scene \"" << scene << "\" is not in " << engine.content().display(engine.content().root() / "scenes.json")
-              << " (it lists " << engine.content().scene_count() << " scenes)\n";
-    return false;
+    // A scene that is not in the list is reported by the engine.
+    return start_scene(engine, scene);
 }
 
 int take_screenshot(std::shared_ptr<const nk::Content> content, const Options& o, const Script* script) {
@@ -273,57 +178,6 @@ int take_screenshot(std::shared_ptr<const nk::Content> content, const Options& o
     return 0;
 }
 
-// Runs the window until it is closed.
-class GameWindow {
-public:
-    GameWindow(nk::Window& window, nk::Session& session, const nk::Content& content)
-        : m_window(window), m_session(session), m_renderer(window.renderer(), content) {}
-
-    // Handles pending events; false once the player closes the window.
-    bool pump() {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-            if (e.type == SDL_QUIT) return false;
-            if (m_window.handle(e)) continue;
-            pass_to_game(e);
-        }
-        return true;
-    }
-
-    // Runs an engine frame of the real time passed (unless the caller ran one already) and
-    // draws it. A suspended window runs none and keeps its sound paused. False once closed.
-    bool frame(bool advance) {
-        if (!pump()) return false;
-        while (m_window.suspended()) {
-            set_paused(true);
-            SDL_WaitEventTimeout(nullptr, 100);
-            if (!pump()) return false;
-            m_window.frame_seconds();  // the time away is not game time
-        }
-        set_paused(false);
-        nk::Engine& engine = m_session.engine();
-        engine.screen() = m_window.screen();
-        const double real = m_window.frame_seconds();
-        if (advance) engine.frame(real);
-        m_session.recorder().events.clear();
-        m_renderer.draw(engine);
-        m_window.present();
-        return true;
-    }
-
-private:
-    void pass_to_game(const SDL_Event& e) {
-        nk::feed_event(m_session.engine().input(), e, nk::window_metrics(m_window.sdl_window(), m_window.renderer()));
-    }
-    void set_paused(bool) {
-        // The sound's global pause follows the window once the audio device is wired.
-    }
-
-    nk::Window& m_window;
-    nk::Session& m_session;
-    nk::Renderer m_renderer;
-};
-
 int run_window(std::shared_ptr<const nk::Content> content, const Options& o, const Script* script) {
     nk::set_input_hints();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -344,24 +198,33 @@ int run_window(std::shared_ptr<const nk::Content> content, const Options& o, con
             return 1;
         }
         auto session = make_session(content, o, script, settings_file(o), window->screen());
-        session->engine().set_url_opener([](const std::string& url) { SDL_OpenURL(url.c_str()); });
+        nk::Engine& engine = session->engine();
+        engine.set_url_opener([](const std::string& url) { SDL_OpenURL(url.c_str()); });
+        // Before the first scene, so its music already reaches the speakers.
+        auto device = std::make_shared<nk::AudioDevice>();
+        device->set_muted(o.mute);
+        engine.audio().set_sink(device);
         if (!start(*session, o, script)) {
             code = 2;
         } else {
-            GameWindow game(*window, *session, *content);
+            nk::GameLoop loop(*window, engine, *content, device, o.mute);
+            // The window shows the game; nothing reads its event log, so it is not kept.
+            loop.after_frame = [&] { session->recorder().events.clear(); };
             bool open = true;
             if (script) {
                 try {
                     // Scripted frames are 1/60 s each, as in the simulator, drawn as they run.
-                    nk::run_script_steps(*session, script->steps, [&] { return open = game.frame(false); });
+                    nk::run_script_steps(*session, script->steps, [&] { return open = loop.show(); });
                 } catch (const nk::ScriptStepError& e) {
                     std::cerr << o.script->string() << ": " << e.what() << '\n';
                     code = 2;
                     open = false;
                 }
             }
-            while (open) open = game.frame(true);
+            while (open) open = loop.step();
         }
+        // Voices end before the device closes.
+        engine.audio().set_sink(nullptr);
     }
     SDL_Quit();
     return code;
@@ -372,13 +235,12 @@ int run_window(std::shared_ptr<const nk::Content> content, const Options& o, con
 int main(int argc, char** argv) {
     Options o;
     std::string error;
-    if (!parse_options(argc, argv, o, error)) {
-        std::cerr << "nagekiri: " << error << '\n';
-        usage(std::cerr);
+    if (!nk::parse_program_options(std::vector<std::string>(argv + 1, argv + argc), o, error)) {
+        std::cerr << "nagekiri: " << error << " (see nagekiri --help)\n";
         return 2;
     }
     if (o.help) {
-        usage(std::cout);
+        nk::print_usage(std::cout);
         return 0;
     }
     if (o.version) {

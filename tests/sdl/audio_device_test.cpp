@@ -1,6 +1,7 @@
 #include "platform/audio/audio.h"
 #include "platform/audio/synth.h"
 #include "platform/sdl/audio_device.h"
+#include "sdl/sdl_env.h"
 #include "support/fixture.h"
 
 #include <SDL.h>
@@ -25,25 +26,6 @@ using namespace nk::test;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Gtest applies only one variable per test from CMake, so the tests set their own.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (m_old)
-            ::setenv(m_name, m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 // SDL's disk driver writes the mixed output, in real time, to a file.
 class DiskOutput {

@@ -18,8 +18,11 @@ constexpr int kMaxPixels = 8192;
 
 ArtCache::ArtCache(SDL_Renderer* renderer, const Content& content) : m_renderer(renderer), m_content(content) {}
 
-ArtCache::~ArtCache() {
+ArtCache::~ArtCache() { clear(); }
+
+void ArtCache::clear() {
     for (auto& [key, e] : m_textures) SDL_DestroyTexture(e.texture);
+    m_textures.clear();
 }
 
 int ArtCache::bucket(int pixels) {

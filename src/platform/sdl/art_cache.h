@@ -28,6 +28,7 @@ public:
     SDL_Texture* get(std::string_view art, int width, int height, bool animated);
     // Ends a frame: drops textures not used in the last `keep_frames` frames.
     void end_frame(int keep_frames = 180);
+    void clear();
 
     std::size_t texture_count() const { return m_textures.size(); }
     int rasterised() const { return m_rasterised; }  // rasterisations so far

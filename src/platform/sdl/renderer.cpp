@@ -51,6 +51,12 @@ SDL_FPoint Renderer::View::to_pixels(Vec2 world) const {
 Renderer::Renderer(SDL_Renderer* renderer, const Content& content)
     : m_renderer(renderer), m_content(content), m_art(renderer, content), m_text(renderer), m_still(renderer) {}
 
+void Renderer::reset() {
+    m_still.invalidate();
+    m_art.clear();
+    m_text.clear();
+}
+
 void Renderer::draw(Engine& engine) {
     const Screen& screen = engine.screen();
     const Camera* camera = engine.main_camera();

@@ -31,6 +31,8 @@ public:
     void draw(Engine& engine);
     // Textures drawn into may be lost (a reset graphics device): draw everything afresh.
     void invalidate() { m_still.invalidate(); }
+    // Every texture was lost (a reset graphics device): rasterise everything again.
+    void reset();
 
     ArtCache& art() { return m_art; }
     TextCache& text() { return m_text; }

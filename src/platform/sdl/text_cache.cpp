@@ -27,11 +27,16 @@ TextCache::TextCache(SDL_Renderer* renderer) : m_renderer(renderer) {
     if (!has_font()) std::cerr << "text: fontconfig finds no font (install fonts-dejavu-core); texts are not drawn\n";
 }
 
-TextCache::~TextCache() {
+void TextCache::clear() {
     for (auto& [key, e] : m_texts) {
         SDL_DestroyTexture(e.image.fill);
         if (e.image.outline) SDL_DestroyTexture(e.image.outline);
     }
+    m_texts.clear();
+}
+
+TextCache::~TextCache() {
+    clear();
     for (auto& [key, f] : m_fonts) TTF_CloseFont(f);
     if (m_ttf_started) TTF_Quit();
 }

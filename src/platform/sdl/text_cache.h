@@ -37,6 +37,7 @@ public:
     // `align` places the lines of a several-line text: -1 left, 0 centre, 1 right.
     const TextImage* get(const std::string& text, int cap_px, bool bold, bool outlined, int align = 0);
     void end_frame(int keep_frames = 120);
+    void clear();  // the rendered texts; fonts stay open
     std::size_t texture_count() const { return m_texts.size(); }
 
 private:

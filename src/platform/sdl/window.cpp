@@ -33,12 +33,24 @@ Window::~Window() {
     if (m_window) SDL_DestroyWindow(m_window);
 }
 
+float Window::pixel_density(float reported_dpi, int window_width, int drawable_width) {
+    // Hardware reports count real pixels; some drivers report nothing or nonsense.
+    if (reported_dpi >= 50.0f && reported_dpi <= 1000.0f) return reported_dpi;
+    const float scale = window_width > 0 && drawable_width > 0
+                            ? static_cast<float>(drawable_width) / static_cast<float>(window_width)
+                            : 1.0f;
+    return 96.0f * scale;
+}
+
 Screen Window::screen() const {
     Screen s;
     SDL_GetRendererOutputSize(m_renderer, &s.width, &s.height);
+    int window_width = 0;
+    SDL_GetWindowSize(m_window, &window_width, nullptr);
     float dpi = 0.0f;
     const int display = SDL_GetWindowDisplayIndex(m_window);
-    if (display >= 0 && SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) == 0 && dpi > 0.0f) s.dpi = dpi;
+    if (display < 0 || SDL_GetDisplayDPI(display, &dpi, nullptr, nullptr) != 0) dpi = 0.0f;
+    s.dpi = pixel_density(dpi, window_width, s.width);
     return s;
 }
 
@@ -74,11 +86,11 @@ bool Window::handle(const SDL_Event& event) {
     return false;
 }
 
-void Window::present() {
+void Window::present(int fps) {
     SDL_RenderPresent(m_renderer);
     // Vsync is a request, not a promise (virtual displays, some drivers): cap the rate here too.
     const Uint64 freq = SDL_GetPerformanceFrequency();
-    const Uint64 target = freq / kTargetFps;
+    const Uint64 target = freq / static_cast<Uint64>(fps > 0 ? fps : kTargetFps);
     const Uint64 spent = SDL_GetPerformanceCounter() - m_frame_start;
     if (spent + freq / 1000 < target) SDL_Delay(static_cast<Uint32>((target - spent) * 1000 / freq));
     m_frame_start = SDL_GetPerformanceCounter();

@@ -32,8 +32,10 @@ public:
     SDL_Renderer* renderer() const { return m_renderer; }
     bool vsync() const { return m_vsync; }
 
-    // The drawable area in real pixels and the display's density.
+    // The drawable area in real pixels and its density in pixels per inch.
     Screen screen() const;
+    // The display's reported density when it is believable, else 96 per window point.
+    static float pixel_density(float reported_dpi, int window_width, int drawable_width);
     bool fullscreen() const;
     void set_fullscreen(bool on);
 
@@ -42,9 +44,11 @@ public:
     bool handle(const SDL_Event& event);
     // Focus lost or minimised: the game stands still until it comes back.
     bool suspended() const { return m_minimised || m_hidden || m_unfocused; }
+    bool visible() const { return !m_minimised && !m_hidden; }
 
-    // Ends a frame: presents, then waits out the rest of a 1/60 s frame if presenting did not.
-    void present();
+    // Ends a frame: presents, then waits out the rest of a 1/fps s frame if presenting did
+    // not (no vsync, or a faster display).
+    void present(int fps = kTargetFps);
     // Seconds since the last call (or since opening), for the next engine frame.
     double frame_seconds();
 

@@ -1,0 +1,79 @@
+#include "platform/sdl/game_loop.h"
+
+#include "platform/engine.h"
+#include "platform/sdl/audio_device.h"
+#include "platform/sdl/events.h"
+#include "platform/sdl/window.h"
+
+namespace nk {
+
+GameLoop::GameLoop(Window& window, Engine& engine, const Content& content, std::shared_ptr<AudioDevice> device,
+                   bool mute)
+    : m_window(window), m_engine(engine), m_renderer(window.renderer(), content), m_device(std::move(device)),
+      m_mute(mute) {
+    follow_focus();
+}
+
+bool GameLoop::suspended() const { return m_window.suspended(); }
+
+bool GameLoop::pump() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (e.type == SDL_QUIT) return false;
+        if (e.type == SDL_RENDER_TARGETS_RESET) m_renderer.invalidate();
+        if (e.type == SDL_RENDER_DEVICE_RESET) m_renderer.reset();
+        if (e.type == SDL_WINDOWEVENT &&
+            (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+            m_redraw = true;
+        if (m_window.handle(e)) continue;
+        feed_event(m_engine.input(), e, window_metrics(m_window.sdl_window(), m_window.renderer()));
+    }
+    follow_focus();
+    return true;
+}
+
+void GameLoop::follow_focus() {
+    // The device's own mute, not the game's audio pause: that one is the player's sound toggle.
+    if (m_device) m_device->set_muted(m_mute || suspended());
+}
+
+bool GameLoop::idle(int ms) {
+    SDL_WaitEventTimeout(nullptr, ms);
+    if (!pump()) return false;
+    // The time away is not game time.
+    m_window.frame_seconds();
+    if (m_redraw && m_window.visible()) {
+        draw();
+        m_window.present(m_engine.clock().target_fps());
+    }
+    return true;
+}
+
+bool GameLoop::step(int idle_ms) {
+    if (!pump()) return false;
+    if (suspended()) return idle(idle_ms);
+    m_engine.screen() = m_window.screen();
+    m_engine.frame(m_window.frame_seconds());
+    draw();
+    m_window.present(m_engine.clock().target_fps());
+    return true;
+}
+
+bool GameLoop::show() {
+    if (!pump()) return false;
+    while (suspended())
+        if (!idle(100)) return false;
+    m_window.frame_seconds();
+    draw();
+    m_window.present(m_engine.clock().target_fps());
+    return true;
+}
+
+void GameLoop::draw() {
+    m_engine.screen() = m_window.screen();
+    m_renderer.draw(m_engine);
+    m_redraw = false;
+    if (after_frame) after_frame();
+}
+
+} // namespace nk
