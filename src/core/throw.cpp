@@ -147,9 +147,25 @@ void Pointer::release() {
     if (g) g->Knife();
     if (g && g->knifecount > 0)
         if (Object* set = fullset.get(); set && !set->pending_destroy())
-            engine().instantiate(*set, object().position(), 0.0f);
+            if (Object* copy = engine().instantiate(*set, object().position(), 0.0f)) hand_on(*copy);
     endperm = false;
     engine().destroy(&object());
+}
+
+void Pointer::hand_on(Object& copy) {
+    // A pattern kept switched off in the scene comes out live.
+    copy.set_active(true);
+    Pointer* fresh = copy.get_in_children<Pointer>(true);
+    if (!fresh) return;
+    // A content template cannot name the scene's objects, and a pattern copied from the
+    // scene would point its fullset at the copy itself: the fresh gesture carries on
+    // with this one's scene values, and copies the same set again after its own throw.
+    fresh->fullset = fullset;
+    if (!fresh->god) fresh->god = god;
+    if (!fresh->whs) fresh->whs = whs;
+    fresh->boost = boost;
+    fresh->configuration = configuration;
+    fresh->s = s;
 }
 
 } // namespace nk

@@ -53,6 +53,7 @@ public:
 private:
     void Action();
     void release();
+    void hand_on(Object& copy);
     void show_aim(bool on);
 
     bool endperm = false;

@@ -19,15 +19,17 @@ using nlohmann::json;
 namespace {
 
 // A weapon set as the levels hold one: the gesture, its arrow and mask, and the weapon,
-// side by side under the set's root so the weapon outlives the gesture.
+// side by side under the set's root so the weapon outlives the gesture. Weapons sit on a
+// collision layer that does not meet itself: the fresh set's weapon hangs exactly where
+// the thrown one sets off, and would knock it otherwise.
 const char* kSetTemplate = R"({"object": {"name": "Katana Set", "children": [
     {"id": "pointer", "name": "Pointer", "components": [
         {"type": "Pointer", "points": "arrow", "pointmask": "mask", "weapon": "weapon", "boost": 2.25, "configuration": -3.85}]},
     {"id": "arrow", "name": "Arrow", "active": false},
     {"id": "mask", "name": "Mask", "active": false},
     {"id": "weapon", "name": "Weapon", "components": [
-        {"type": "Body", "angular_damping": 0},
-        {"type": "BoxCollider", "size": [1.2, 0.2]},
+        {"type": "Body", "angular_damping": 0, "mass": 1},
+        {"type": "BoxCollider", "size": [1.2, 0.2], "layer": "Blade"},
         {"type": "Animator", "animations": "display"}]}
 ]}})";
 
@@ -39,27 +41,45 @@ json whoosh_object() {
               {{"type", "SoundSource"}}}}};
 }
 
-json set_instance(float boost, float configuration, bool spinning = false) {
+// The scene's set; its fresh copies come from the content template, or from `pattern`,
+// a wired copy kept switched off in the scene.
+json set_instance(float boost, float configuration, bool spinning = false, const char* pattern = nullptr) {
     return {{"template", "katana_set"},
             {"name", "Katana Set"},
             {"position", {-6, -1}},
             {"set",
              {{"Pointer/Pointer.god", "god"},
               {"Pointer/Pointer.whs", "whoosh"},
-              {"Pointer/Pointer.fullset", {{"template", "katana_set"}}},
+              {"Pointer/Pointer.fullset", pattern ? json(pattern) : json{{"template", "katana_set"}}},
               {"Pointer/Pointer.boost", boost},
               {"Pointer/Pointer.configuration", configuration},
               {"Pointer/Pointer.s", spinning}}}};
 }
 
+json pattern_instance() {
+    return {{"template", "katana_set"},
+            {"id", "pattern"},
+            {"name", "Set Pattern"},
+            {"position", {20, 20}},
+            {"active", false},
+            {"set", {{"Pointer/Pointer.god", "god"}, {"Pointer/Pointer.fullset", "pattern"}}}};
+}
+
 class ThrowTest : public ::testing::Test {
 protected:
-    void play(int knives = 3, float boost = 2.25f, float configuration = -3.85f, bool spinning = false) {
+    void play(int knives = 3, float boost = 2.25f, float configuration = -3.85f, bool spinning = false,
+              bool from_pattern = false) {
         game.reset();
         fixture = std::make_unique<FixtureContent>();
         fixture->file("templates/katana_set.json", kSetTemplate);
-        game = start_level(*fixture, 7, {{"level", 6}}, {{"knifecount", knives}},
-                           json::array({whoosh_object(), set_instance(boost, configuration, spinning)}));
+        fixture->file("project.json", json{{"tags", {"Untagged", "Player", "Fruit", "Katana"}},
+                                           {"draw_layers", {"Background", "Default", "Katana", "Trigger", "UI"}},
+                                           {"collision_layers", {"Default", "Blade", "Range"}},
+                                           {"no_collisions", json::array({json::array({"Blade", "Blade"})})}});
+        json objects = json::array({whoosh_object(), set_instance(boost, configuration, spinning,
+                                                                  from_pattern ? "pattern" : nullptr)});
+        if (from_pattern) objects.push_back(pattern_instance());
+        game = start_level(*fixture, 7, {{"level", 6}}, {{"knifecount", knives}}, objects);
         weapon = game->get<Body>("Weapon");
         god_of(*game).allow = true;
     }
@@ -156,29 +176,44 @@ TEST_F(ThrowTest, ATouchWithoutAMoveDropsTheWeaponWithoutSpeedOrSpin) {
 }
 
 TEST_F(ThrowTest, EachThrowLeavesAFreshSetAtTheGesturesPlaceUntilTheLastWeapon) {
-    play(2);
-    game->session().drag({0, 0}, {2, 1}, 3);
-    game->frames(1);
-    EXPECT_EQ(god_of(*game).knifecount, 1);
-    EXPECT_EQ(text_of(*game, "Knives Text"), "1");
-    EXPECT_EQ(gestures(), 1);
-    // The fresh set stands where the used gesture stood, its weapon hanging still.
-    Pointer* fresh = game->engine().find_first<Pointer>();
-    ASSERT_NE(fresh, nullptr);
-    EXPECT_NEAR(fresh->object().position().x, -6.0f, 1e-5);
-    EXPECT_NEAR(fresh->object().position().y, -1.0f, 1e-5);
-    EXPECT_EQ(weapon->type(), BodyType::Dynamic);
-    Ref<Body> second;
-    for (const auto& o : game->engine().objects())
-        if (o && o->name == "Weapon" && o->get<Body>() != weapon.get()) second = o->get<Body>();
-    ASSERT_TRUE(second);
-    EXPECT_EQ(second->type(), BodyType::Static);
-    game->session().drag({0, 0}, {-2, 1}, 3);
-    game->frames(2);
-    EXPECT_EQ(god_of(*game).knifecount, 0);
-    EXPECT_EQ(gestures(), 0);
-    EXPECT_EQ(second->type(), BodyType::Dynamic);
-    EXPECT_FALSE(god_of(*game).allow);  // the out-of-weapons check holds play
+    for (bool from_pattern : {false, true}) {
+        SCOPED_TRACE(from_pattern ? "pattern in the scene" : "content template");
+        play(3, 3.25f, -7.5f, false, from_pattern);
+        game->session().drag({0, 0}, {2, 1}, 3);
+        game->frames(1);
+        EXPECT_EQ(god_of(*game).knifecount, 2);
+        EXPECT_EQ(text_of(*game, "Knives Text"), "2");
+        EXPECT_EQ(gestures(), 1);
+        // The fresh set stands where the used gesture stood, its weapon hanging still.
+        Pointer* fresh = nullptr;
+        for (const auto& o : game->engine().objects())
+            if (o && o->active() && !o->pending_destroy() && o->get<Pointer>()) fresh = o->get<Pointer>();
+        ASSERT_NE(fresh, nullptr);
+        EXPECT_NEAR(fresh->object().position().x, -6.0f, 1e-5);
+        EXPECT_NEAR(fresh->object().position().y, -1.0f, 1e-5);
+        EXPECT_FLOAT_EQ(fresh->boost, 3.25f);
+        EXPECT_EQ(weapon->type(), BodyType::Dynamic);
+        // Each fresh set throws in its turn, and the one before the last leaves another.
+        std::vector<Ref<Body>> weapons{weapon};
+        for (int left = 1; left >= 0; --left) {
+            Ref<Body> next;
+            for (const auto& o : game->engine().objects())
+                if (o && o->active() && o->name == "Weapon" && o->get<Body>()->type() == BodyType::Static)
+                    next = o->get<Body>();
+            ASSERT_TRUE(next);
+            game->session().drag({0, 0}, {-2, 1}, 3);
+            game->frames(2);
+            EXPECT_EQ(god_of(*game).knifecount, left);
+            EXPECT_EQ(next->type(), BodyType::Dynamic);
+            EXPECT_NEAR(next->velocity().x, -6.5f, 5e-5);  // tuned, and not knocked by the next set
+            EXPECT_EQ(gestures(), left > 0 ? 1 : 0);
+            EXPECT_EQ(game->sounds().size(), static_cast<std::size_t>(3 - left));
+        }
+        EXPECT_FALSE(god_of(*game).allow);  // the out-of-weapons check holds play
+        if (from_pattern) {
+            EXPECT_FALSE(game->find("Set Pattern")->active());  // the pattern stays put
+        }
+    }
 }
 
 TEST_F(ThrowTest, OnlyTheFirstFingerAimsAndThrows) {
