@@ -195,7 +195,7 @@ TEST_F(PhysicsTest, StuckWeaponCarriedByAMovingObjectKeepsItsTriggerPair) {
         {"kinematic target", {body({{"body_type", "kinematic"}}), box({{"size", {0.4, 0.4}}})},
          [](TestGame& g) { g.get<Body>("Target")->set_velocity({0, 4}); }},
         {"bodiless target moved by script", {box({{"size", {0.4, 0.4}}})},
-         [](TestGame& g) { g.find("Target")->set_position({0, 5}); }},
+         [](TestGame& g) { g.find("Target")->set_position({0.5, 5}); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -57,7 +57,7 @@ private:
     friend class PhysicsWorld;
 
     BodyType m_type = BodyType::Dynamic;
-    float m_mass = 0.0f;  // 0: from the colliders' density
+    float m_mass = 0.0f;  // 0: from the colliders' density (1 when they weigh nothing)
     float m_gravity_scale = 1.0f;
     Vec2 m_velocity;
     float m_angular_velocity = 0.0f;

@@ -20,6 +20,8 @@ namespace {
 // Rounds of settling and delivering before the rest waits for the next settling: a
 // handler that keeps changing things in answer to its own events cannot hang the frame.
 constexpr int kMaxSettleRounds = 16;
+// The mass of a dynamic body whose shapes give it none (no shape, or only weightless ones).
+constexpr float kShapelessMass = 1.0f;
 
 b2Vec2 to_b2(Vec2 v) { return {v.x, v.y}; }
 Vec2 from_b2(const b2Vec2& v) { return {v.x, v.y}; }
@@ -525,10 +527,18 @@ void PhysicsWorld::settle_masses() {
         b->m_mass_dirty = false;
         if (b->m_body->GetType() != b2_dynamicBody) continue;
         b->m_body->ResetMassData();
-        if (b->m_mass <= 0.0f) continue;
-        // A set mass keeps the shapes' centre and scales their inertia with it.
         b2MassData md;
         b->m_body->GetMassData(&md);
+        if (b->m_mass <= 0.0f) {
+            // Box2D 2.4 leaves a body with no weighty shape at mass 0, and gravity then
+            // pulls it nowhere; a dynamic body always falls, so it weighs 1 like a default mass.
+            if (md.mass <= 0.0f) {
+                md.mass = kShapelessMass;
+                b->m_body->SetMassData(&md);
+            }
+            continue;
+        }
+        // A set mass keeps the shapes' centre and scales their inertia with it.
         const float centre = b2Dot(md.center, md.center);
         const float k = md.mass > 0.0f ? b->m_mass / md.mass : 1.0f;
         md.I = (md.I - md.mass * centre) * k + b->m_mass * centre;
