@@ -3,12 +3,14 @@
 
 #include "platform/content.h"
 #include "platform/graphics/sprite.h"
+#include "platform/input/button.h"
 #include "platform/sdl/offscreen.h"
 #include "platform/sdl/renderer.h"
 #include "support/fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 using namespace nk;
@@ -275,4 +277,45 @@ TEST(ArtCacheTest, KeepsOneTexturePerSizeAndRoundsAnimatedSizes) {
         cache.end_frame(2);
     }
     EXPECT_EQ(cache.texture_count(), 1u);
+}
+
+// The showcase's buttons: pressed ones darken while held, the locked armory one is faded;
+// and its garden has music.
+TEST(ShowcaseRender, ButtonsShowTheirLooksAndTheGardenHasMusic) {
+    Picture p(shipped_content(), "Showcase", 1280, 720);
+    p.draw(2);
+    const auto sounds = p.game->sounds();
+    EXPECT_TRUE(std::find(sounds.begin(), sounds.end(), "ambient1") != sounds.end() ||
+                std::find(sounds.begin(), sounds.end(), "ambient2") != sounds.end());
+    auto centre = [&](const std::string& name) {
+        const Vec2 s = p.game->session().to_screen(p.game->find(name)->position());
+        return SDL_Point{static_cast<int>(s.x), 720 - static_cast<int>(s.y)};
+    };
+    auto brightness = [&](SDL_Point at) {
+        int sum = 0;
+        for (int dy = -20; dy <= 20; dy += 4)
+            for (int dx = -20; dx <= 20; dx += 4) {
+                const SDL_Color c = p.at(at.x + dx, at.y + dy);
+                sum += c.r + c.g + c.b;
+            }
+        return sum;
+    };
+    const SDL_Point play = centre("Play Button"), menu = centre("Menu Button");
+    const int play_up = brightness(play), menu_up = brightness(menu);
+    p.game->session().down(p.game->find("Play Button")->position());
+    p.draw(2);
+    EXPECT_LT(brightness(play), play_up * 9 / 10) << "held down";
+    EXPECT_EQ(brightness(menu), menu_up) << "the others keep their look";
+    p.game->session().up();
+    p.draw(2);
+    EXPECT_EQ(brightness(play), play_up);
+
+    // The locked button lets the dojo behind it show through.
+    const SDL_Point shop = centre("Shop Button");
+    const SDL_Color locked = p.at(shop.x - 20, shop.y);
+    p.game->find("Shop Button")->get<Button>()->interactable = true;
+    p.draw(2);
+    const SDL_Color open = p.at(shop.x - 20, shop.y);
+    EXPECT_FALSE(near(locked, open.r, open.g, open.b, 20)) << show(locked) << " vs " << show(open);
+    EXPECT_GT(open.r, open.g + 80) << "an open button is solid red: " << show(open);
 }

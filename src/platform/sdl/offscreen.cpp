@@ -40,6 +40,18 @@ SDL_Color OffscreenCanvas::pixel(int x, int y) const {
     return c;
 }
 
+std::vector<Uint32> OffscreenCanvas::pixels() const {
+    SDL_RenderFlush(m_renderer);
+    std::vector<Uint32> out(static_cast<std::size_t>(m_surface->w) * static_cast<std::size_t>(m_surface->h));
+    SDL_LockSurface(m_surface);
+    for (int y = 0; y < m_surface->h; ++y)
+        SDL_memcpy(out.data() + static_cast<std::size_t>(y) * m_surface->w,
+                   static_cast<const Uint8*>(m_surface->pixels) + y * m_surface->pitch,
+                   static_cast<std::size_t>(m_surface->w) * 4);
+    SDL_UnlockSurface(m_surface);
+    return out;
+}
+
 bool OffscreenCanvas::save_png(const std::filesystem::path& file, std::string& error) const {
     SDL_RenderFlush(m_renderer);
     if (IMG_SavePNG(m_surface, file.c_str()) != 0) {

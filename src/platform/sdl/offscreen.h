@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace nk {
 
@@ -23,6 +24,8 @@ public:
     Screen screen() const;
     // Colour of the pixel at (x, y) from the top left.
     SDL_Color pixel(int x, int y) const;
+    // Every pixel, row by row, in the canvas's ARGB format.
+    std::vector<Uint32> pixels() const;
     bool save_png(const std::filesystem::path& file, std::string& error) const;
 
 private:

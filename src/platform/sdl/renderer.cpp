@@ -65,6 +65,7 @@ void Renderer::draw(Engine& engine) {
         SDL_SetRenderDrawColor(m_renderer, kBandColour.r, kBandColour.g, kBandColour.b, kBandColour.a);
         SDL_RenderClear(m_renderer);
         m_still.invalidate();
+        m_still_items = 0;
     } else {
         const Viewport v = Camera::viewport(screen);
         View view;
@@ -103,6 +104,7 @@ void Renderer::draw(Engine& engine) {
         }
         draw_items(plan.count, m_items.size(), view);
         SDL_RenderSetClipRect(m_renderer, nullptr);
+        m_still_items = plan.count;
     }
     m_art.end_frame();
     m_text.end_frame();

@@ -34,6 +34,8 @@ public:
     // Every texture was lost (a reset graphics device): rasterise everything again.
     void reset();
 
+    // Leading draw items the last frame took from the still picture instead of drawing them.
+    std::size_t still_items() const { return m_still_items; }
     ArtCache& art() { return m_art; }
     TextCache& text() { return m_text; }
 
@@ -68,6 +70,7 @@ private:
     ArtCache m_art;
     TextCache m_text;
     StillCache m_still;
+    std::size_t m_still_items = 0;
     std::vector<DrawItem> m_items;
     std::vector<DrawKey> m_keys;
     std::vector<SDL_Vertex> m_vertices;
