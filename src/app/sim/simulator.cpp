@@ -5,8 +5,10 @@
 #include "platform/audio/synth.h"
 #include "platform/content.h"
 #include "platform/describe.h"
+#include "platform/physics/physics.h"
 #include "platform/scene_loader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
@@ -244,6 +246,17 @@ int run_script(const json& script, const std::string& script_name, const fs::pat
         else throw ScriptError{"scene: expected a scene number or name"};
         if (!started) throw ScriptError{"scene: " + script["scene"].dump() + " is not in the scene list"};
 
+        // "physics" in the trace prints every side of every contact and trigger event.
+        if (auto it = std::find(trace.begin(), trace.end(), "physics"); it != trace.end()) {
+            trace.erase(it);
+            engine.physics().set_observer([&](const PhysicsEventSeen& e) {
+                out << nlohmann::ordered_json{{"frame", engine.clock().frame()},
+                                              {"time", rounded(engine.clock().time())},
+                                              {"physics", {{"event", e.kind}, {"object", e.own.name}, {"other", e.other.name}}}}
+                           .dump()
+                    << '\n';
+            });
+        }
         Tracer tracer(session, trace, out);
         tracer.check();
         run_steps(session, steps, tracer);

@@ -92,9 +92,11 @@ void ContactBook::forget(const Collider& c) {
 namespace {
 
 // Every live component of the side's own object and of its body's object, once each.
+// The observer hears the side first.
 template <class Hook>
-void send(const Collider& side, Hook hook) {
+void send(const Collider& side, const char* kind, const Object& other, const PhysicsObserver* observer, Hook hook) {
     Object* own = &side.object();
+    if (observer) (*observer)(PhysicsEventSeen{kind, *own, other});
     Body* body = side.attached_body();
     Object* carrier = body ? &body->object() : nullptr;
     for (Object* o : {own, carrier == own ? nullptr : carrier}) {
@@ -113,7 +115,8 @@ Object& contact_party(const Collider& c) {
     return body ? body->object() : c.object();
 }
 
-void send_contact(Collider& own, Collider& other, Vec2 point, Vec2 normal, Vec2 relative_velocity) {
+void send_contact(Collider& own, Collider& other, Vec2 point, Vec2 normal, Vec2 relative_velocity,
+                  const PhysicsObserver* observer) {
     Contact contact;
     contact.other = &contact_party(other);
     contact.other_collider = &other;
@@ -121,12 +124,12 @@ void send_contact(Collider& own, Collider& other, Vec2 point, Vec2 normal, Vec2 
     contact.point = point;
     contact.normal = normal;
     contact.relative_velocity = relative_velocity;
-    send(own, [&](Component& c) { c.on_contact(contact); });
+    send(own, "contact", *contact.other, observer, [&](Component& c) { c.on_contact(contact); });
 }
 
 } // namespace
 
-void deliver(const ContactBook::Event& e, ContactBook& book) {
+void deliver(const ContactBook::Event& e, ContactBook& book, const PhysicsObserver* observer) {
     Collider* first = e.first.get();
     Collider* second = e.second.get();
     if (!first || !second) return;
@@ -136,23 +139,25 @@ void deliver(const ContactBook::Event& e, ContactBook& book) {
             book.cancel_enter(*first, *second);
             return;
         }
-        send_contact(*first, *second, e.touch.point, e.touch.normal, e.touch.relative_velocity);
+        send_contact(*first, *second, e.touch.point, e.touch.normal, e.touch.relative_velocity, observer);
         if (in_play(*first) && in_play(*second))
-            send_contact(*second, *first, e.touch.point, -e.touch.normal, -e.touch.relative_velocity);
+            send_contact(*second, *first, e.touch.point, -e.touch.normal, -e.touch.relative_velocity, observer);
         return;
     case ContactBook::Kind::Enter:
         if (!in_play(*first) || !in_play(*second)) {
             book.cancel_enter(*first, *second);
             return;
         }
-        send(*first, [&](Component& c) { c.on_trigger_enter(second->object()); });
+        send(*first, "enter", second->object(), observer, [&](Component& c) { c.on_trigger_enter(second->object()); });
         if (in_play(*first) && in_play(*second))
-            send(*second, [&](Component& c) { c.on_trigger_enter(first->object()); });
+            send(*second, "enter", first->object(), observer, [&](Component& c) { c.on_trigger_enter(first->object()); });
         return;
     case ContactBook::Kind::Exit:
         // The side that left (switched off, destroyed) hears nothing; the one that stays does.
-        if (in_play(*first)) send(*first, [&](Component& c) { c.on_trigger_exit(second->object()); });
-        if (in_play(*second)) send(*second, [&](Component& c) { c.on_trigger_exit(first->object()); });
+        if (in_play(*first))
+            send(*first, "exit", second->object(), observer, [&](Component& c) { c.on_trigger_exit(second->object()); });
+        if (in_play(*second))
+            send(*second, "exit", first->object(), observer, [&](Component& c) { c.on_trigger_exit(first->object()); });
         return;
     }
 }

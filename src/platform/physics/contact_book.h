@@ -3,6 +3,7 @@
 // Internal to the physics world: which pairs of colliders touch, and what they owe the game.
 
 #include "platform/math.h"
+#include "platform/physics/physics.h"
 #include "platform/ref.h"
 
 #include <cstdint>
@@ -77,7 +78,8 @@ private:
 // Whether a collider takes part in the world: enabled and not marked for destruction.
 bool in_play(const Collider& collider);
 
-// Hands events to the components of both sides; see PhysicsWorld for the rules.
-void deliver(const ContactBook::Event& event, ContactBook& book);
+// Hands events to the components of both sides; see PhysicsWorld for the rules. The
+// observer, when given, hears each side just before its components do.
+void deliver(const ContactBook::Event& event, ContactBook& book, const PhysicsObserver* observer);
 
 } // namespace nk

@@ -309,7 +309,7 @@ void PhysicsWorld::deliver_pending_events() {
     while (!m->events.empty()) {
         std::vector<ContactBook::Event> events;
         events.swap(m->events);
-        for (const auto& e : events) deliver(e, m->book);
+        for (const auto& e : events) deliver(e, m->book, m_observer ? &m_observer : nullptr);
     }
 }
 

@@ -4,12 +4,25 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class b2Body;
 
 namespace nk {
+
+class Object;
+
+// One side of a delivered event, as its handlers hear it: "contact", "enter" or "exit";
+// `own` is the object of the side's collider, `other` what on_contact or the trigger hook
+// are given.
+struct PhysicsEventSeen {
+    const char* kind;
+    const Object& own;
+    const Object& other;
+};
+using PhysicsObserver = std::function<void(const PhysicsEventSeen&)>;
 
 class Body;
 class Collider;
@@ -75,6 +88,10 @@ public:
     void forget(HingeJoint& joint);
     void mark_dirty() { m_dirty = true; }
 
+    // Told of every side of every event just before its handlers run (the simulator
+    // prints them). An empty function stops it.
+    void set_observer(PhysicsObserver observer) { m_observer = std::move(observer); }
+
     // For benchmarks: the live dynamic and static bodies copied into a plain Box2D world.
     class Snapshot;
     std::unique_ptr<Snapshot> snapshot() const;
@@ -106,6 +123,7 @@ private:
     std::vector<Collider*> m_colliders;
     std::vector<HingeJoint*> m_joints;
     std::uint64_t m_next_collider_id = 1;
+    PhysicsObserver m_observer;
     float m_alpha = 1.0f;
     bool m_dirty = true;
     bool m_settling = false;
