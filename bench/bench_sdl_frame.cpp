@@ -1,5 +1,6 @@
-// The showcase scene drawn by the software renderer at 1280x720, with no window: the time
-// from nothing to the first frame on the canvas, and the CPU time of one frame after that.
+// The showcase scene at 1280x720: the time from nothing to the first frame drawn, as the
+// program does it (window, sound device, every sound synthesised) and on the software
+// renderer with no window, and the CPU time of one frame after that.
 // Aims: start-up under 0.5 s, a frame under 4 ms.
 
 #include "app/registration.h"
@@ -7,10 +8,15 @@
 #include "app/sim/simulator.h"
 #include "platform/content.h"
 #include "platform/sdl/offscreen.h"
+#include "platform/audio/audio.h"
+#include "platform/sdl/audio_device.h"
+#include "platform/sdl/game_loop.h"
 #include "platform/sdl/renderer.h"
+#include "platform/sdl/window.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <iostream>
 
 namespace {
@@ -48,6 +54,43 @@ struct Showcase {
         SDL_RenderFlush(canvas->renderer());
     }
 };
+
+// The program's own start: SDL, a window (offscreen, software), the sound device (dummy
+// driver) with every clip synthesised, content, the scene, the first frame presented.
+// Sounds are synthesised once per process, so this runs once, before anything else.
+void BM_WindowStartupToFirstFrame(benchmark::State& state) {
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    for (auto _ : state) {
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            state.SkipWithError(SDL_GetError());
+            return;
+        }
+        {
+            std::string error;
+            auto window = nk::Window::open(nk::WindowOptions{}, error);
+            std::vector<std::string> errors;
+            auto content = nk::Content::load(nk::default_content_root(nullptr), errors);
+            if (!window || !errors.empty()) {
+                state.SkipWithError((error.empty() ? errors.front() : error).c_str());
+                return;
+            }
+            nk::SessionConfig config;
+            config.content = content;
+            config.registry = &nk::game_registry();
+            config.screen = window->screen();
+            nk::Session session(config);
+            auto device = std::make_shared<nk::AudioDevice>();
+            session.engine().audio().set_sink(device);
+            session.engine().start_scene("Showcase");
+            nk::GameLoop loop(*window, session.engine(), *content, device, false);
+            loop.step(0);
+            session.engine().audio().set_sink(nullptr);
+        }
+        SDL_Quit();
+    }
+}
+BENCHMARK(BM_WindowStartupToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // Content read, scene built, every sprite and text rasterised, first frame drawn.
 void BM_StartupToFirstFrame(benchmark::State& state) {
