@@ -47,6 +47,9 @@ inline void add_test_weapons(FixtureContent& fixture) {
         {"type": "Body", "gravity_scale": 0, "angular_damping": 0},
         {"type": "PolygonCollider", "points": [[-0.3, 0], [0, -0.3], [0.3, 0], [0, 0.3]]},
         {"type": "Sprite", "art": "shuriken_1", "layer": "Katana", "order": 1}]}})");
+    // A guillotine blade without its frame.
+    fixture.file("templates/test/blade.json", R"({"object": {"name": "Blade", "tag": "Gillotine", "components": [
+        {"type": "Body", "gravity_scale": 0}, {"type": "BoxCollider", "size": [1.4, 0.5]}]}})");
     // A plain cutting edge on a body, as the blade of any weapon kind.
     fixture.file("templates/test/edge.json", R"({"object": {"name": "Edge", "tag": "Chop", "components": [
         {"type": "Body", "gravity_scale": 0},
