@@ -36,6 +36,8 @@ void Episodes::start() {
     if (engine().settings().get("episode1") == 1 && completed) set_active(completed, true);
 }
 
+void Episodes::on_tap() { ButtonActive(); }
+
 void Episodes::ButtonActive() {
     if (episode == 1) {
         start_sequence(Episodess());

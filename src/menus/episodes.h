@@ -17,6 +17,7 @@ public:
     int episode = 0;
 
     void start() override;
+    void on_tap() override;  // a tap on the tile's own tap area
     void ButtonActive();
     static void describe(Describer<Episodes>& d);
 

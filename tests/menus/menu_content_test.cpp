@@ -1,0 +1,283 @@
+// The game's own menu content driven headless: the level menu and rate prompt templates in
+// a level, and the shipped episode and ending screens. Presses and taps go through the
+// input path at the objects' places, as a player's would.
+
+#include "core/god.h"
+#include "menus/options.h"
+#include "menus/overlay.h"
+#include "platform/audio/audio.h"
+#include "platform/graphics/sprite.h"
+#include "platform/input/tap_area.h"
+#include "support/screen_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+using namespace nk;
+using namespace nk::test;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path kShipped = fs::path(NK_SOURCE_DIR) / "content";
+
+json read_json(const fs::path& file) { return json::parse(std::ifstream(file)); }
+
+// The shipped content with the game's scene list. Levels, the start and the shop are plain
+// cameras unless `scenes` fills them; the episode and ending screens are the shipped ones.
+std::shared_ptr<const Content> shipped(FixtureContent& fixture, const std::map<std::string, json>& scenes,
+                                       const std::string& store_link = "") {
+    fs::copy(kShipped, fixture.root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    json project = read_json(kShipped / "project.json");
+    project["store_link"] = store_link;
+    fixture.file("project.json", project);
+    for (const std::string& name : screen_scene_names()) {
+        if (auto it = scenes.find(name); it != scenes.end())
+            fixture.scene(name, it->second);
+        else if (name == "Episodes" || name == "Ending")
+            fixture.scene(name, read_json(kShipped / "scenes" / (name + ".json")));
+        else
+            fixture.scene(name, json{{"objects", {camera()}}});
+    }
+    auto content = fixture.load();
+    // Other folders' content may be mid-change; only this folder's files must be clean.
+    for (const std::string& e : fixture.errors())
+        for (const char* mine : {"menus/", "scenery/", "Episodes", "Ending", "menu_", "episode_", "ending_", "scenery_"})
+            EXPECT_EQ(e.find(mine), std::string::npos) << e;
+    return content;
+}
+
+// A level with its manager, a menu button, a replay button, both curtains, the level menu
+// and the rate prompt from the game's templates, wired as a level scene wires them.
+json level_with_menu() {
+    const json god_ref = "god";
+    return {{"objects",
+             {camera(),
+              obj("god",
+                  {comp("GOD", {{"count", 1}, {"knifecount", 3}, {"blackin", "blackin"}, {"blackqout", "curtain"},
+                                {"mnu", "Menu Button"}, {"btn1", "Replay Button"}, {"rateusobj", "prompt"}})}),
+              obj("Menu Button",
+                  {comp("Menu", {{"god", god_ref}, {"Backshadow", "panel"}}),
+                   comp("Button", {{"size", {1.2, 1.2}}, {"method", "ButtonActive"}})},
+                  true, {{"position", {-7.5, 4}}}),
+              obj("Replay Button", {comp("Button", {{"size", {1.2, 1.2}}})}, true, {{"position", {7.5, 4}}}),
+              {{"template", "menus/menu_panel"},
+               {"id", "panel"},
+               {"set",
+                {{"Main/Resume Button/Backshadow.god", god_ref},
+                 {"Main/Options Button/Optionsbtn.god", god_ref},
+                 {"Main/Episodes Button/Episodebtn.god", god_ref},
+                 {"Main/Episodes Button/Episodebtn.blackin", "blackin"},
+                 {"Options/Play Button/Backshadow3.god", god_ref},
+                 {"Confirm/Yes Button/Yes.God", god_ref},
+                 {"Confirm/Yes Button/Yes.blackin", "blackin"}}}},
+              {{"template", "menus/rate_prompt"},
+               {"id", "prompt"},
+               {"set",
+                {{"RateScreen.god", god_ref}, {"RateScreen.rplay", "Replay Button"}, {"RateScreen.mnu", "Menu Button"}}}},
+              {{"template", "menus/curtain_open"}, {"id", "curtain"}},
+              {{"template", "menus/curtain_close"}, {"id", "blackin"}}}}};
+}
+
+std::unique_ptr<TestGame> level(FixtureContent& fixture, const std::string& scene, std::map<std::string, int> store,
+                                const std::string& store_link = "") {
+    auto game = std::make_unique<TestGame>(shipped(fixture, {{scene, level_with_menu()}}, store_link), std::move(store));
+    game->start(scene);
+    game->frames(1);
+    EXPECT_EQ(game->errors(), Lines{});
+    return game;
+}
+
+bool press(TestGame& game, const std::string& name) {
+    const bool found = game.session().tap(name);
+    EXPECT_TRUE(found) << name << " is not on screen";
+    return found;
+}
+
+// The live game's menu: opened as a player does, with play made live first.
+void open_menu(TestGame& game) {
+    game.get<GOD>("god")->allow = true;
+    press(game, "Menu Button");
+    game.seconds(0.25);
+}
+
+} // namespace
+
+TEST(MenuContentTest, OptionsSoundAndDeclinedResetWalkThePanels) {
+    FixtureContent fixture;
+    auto game = level(fixture, "7", {{"level", 6}, {"points", 40}});
+    open_menu(*game);
+    EXPECT_TRUE(active(*game, "Main"));
+    EXPECT_FALSE(active(*game, "Options"));
+    EXPECT_FALSE(game->get<GOD>("god")->allow);
+
+    press(*game, "Options Button");
+    game->seconds(0.3);
+    EXPECT_TRUE(active(*game, "Options"));
+    EXPECT_FALSE(active(*game, "Main"));
+    EXPECT_TRUE(active(*game, "Sound On"));
+
+    press(*game, "Sound Toggle");
+    EXPECT_TRUE(Mute::mute);
+    EXPECT_TRUE(game->engine().audio().paused());
+    EXPECT_TRUE(active(*game, "Sound Off"));
+    EXPECT_FALSE(active(*game, "Sound On"));
+    game->seconds(0.3);
+    press(*game, "Sound Toggle");
+    EXPECT_FALSE(Mute::mute);
+    EXPECT_FALSE(game->engine().audio().paused());
+    EXPECT_TRUE(active(*game, "Sound On"));
+
+    press(*game, "Reset Button");
+    game->seconds(0.3);
+    EXPECT_TRUE(active(*game, "Confirm"));
+    EXPECT_FALSE(active(*game, "Options"));
+    press(*game, "No Button");
+    game->seconds(0.3);
+    EXPECT_TRUE(active(*game, "Options"));
+    EXPECT_FALSE(active(*game, "Confirm"));
+    EXPECT_FALSE(game->get<GOD>("god")->allow);  // still held
+    EXPECT_EQ(game->loads().size(), 1u);
+    EXPECT_EQ(game->settings().get("level"), 6);
+
+    // Resuming from the options gives play back; the next opening starts on the main sheet.
+    press(*game, "Play Button");
+    game->seconds(0.1);
+    EXPECT_TRUE(game->get<GOD>("god")->allow);
+    EXPECT_FALSE(active(*game, "Menu Panel"));
+    open_menu(*game);
+    EXPECT_TRUE(active(*game, "Main"));
+    EXPECT_FALSE(active(*game, "Options"));
+    press(*game, "Resume Button");
+    game->seconds(0.1);
+    EXPECT_TRUE(game->get<GOD>("god")->allow);
+    EXPECT_FALSE(active(*game, "Menu Panel"));
+}
+
+TEST(MenuContentTest, AcceptedResetClosesTheCurtainThenRestartsAtLevelOne) {
+    for (const auto& [saved, kept] : {std::pair{0, 10}, std::pair{250, 250}}) {
+        SCOPED_TRACE(saved);
+        FixtureContent fixture;
+        auto game = level(fixture, "7", {{"level", 6}, {"points", saved}, {"wepid", 5}, {"s1", 1}});
+        open_menu(*game);
+        press(*game, "Options Button");
+        game->seconds(0.3);
+        press(*game, "Reset Button");
+        game->seconds(0.3);
+        press(*game, "Yes Button");
+        EXPECT_TRUE(active(*game, "Blackin"));  // with the press, before the reset
+        EXPECT_EQ(game->settings().get("level"), 6);
+        EXPECT_EQ(game->loads().size(), 1u);
+        game->seconds(0.45);
+        ASSERT_EQ(game->loads().size(), 2u);
+        EXPECT_EQ(game->loads().back(), (std::pair<int, std::string>{1, "1"}));
+        EXPECT_EQ(game->settings().get("level"), 1);
+        EXPECT_EQ(game->settings().get("points"), kept);
+        EXPECT_EQ(game->settings().get("wepid"), 5);
+        EXPECT_TRUE(game->settings().has("s1"));
+    }
+}
+
+TEST(MenuContentTest, EpisodesButtonLeadsToTheEpisodeScreen) {
+    FixtureContent fixture;
+    auto game = level(fixture, "7", {{"level", 6}});
+    open_menu(*game);
+    press(*game, "Episodes Button");
+    EXPECT_TRUE(active(*game, "Blackin"));
+    game->seconds(0.4);
+    EXPECT_EQ(game->loads().back(), (std::pair<int, std::string>{kEpisodesScene, "Episodes"}));
+}
+
+TEST(RatePromptContentTest, TheWonLevelWaitsForAnAnswerEitherWay) {
+    struct Case {
+        const char* button;
+        bool rated;
+    };
+    for (const Case c : {Case{"Rate Button", true}, Case{"Not Now Button", false}}) {
+        SCOPED_TRACE(c.button);
+        FixtureContent fixture;
+        auto game = level(fixture, "21", {{"level", 21}, {"points", 40}}, "https://store.example/app/nagekiri");
+        GOD& god = *game->get<GOD>("god");
+        god.allow = true;
+        god.Goal();
+        game->seconds(3.0);
+        EXPECT_TRUE(active(*game, "Rate Panel"));
+        EXPECT_EQ(game->loads().size(), 1u);
+        EXPECT_FALSE(game->get<Menu>("Menu Button")->allow);
+        press(*game, "Menu Button");  // blocked while the prompt is up
+        EXPECT_FALSE(active(*game, "Menu Panel"));
+
+        press(*game, c.button);
+        EXPECT_FALSE(active(*game, "Rate Panel"));
+        EXPECT_EQ(game->settings().has("rateus"), c.rated);
+        EXPECT_EQ(game->recorder().of_kind("url").size(), c.rated ? 1u : 0u);
+        game->seconds(2.5);
+        EXPECT_EQ(game->loads().back(), (std::pair<int, std::string>{22, "22"}));
+    }
+}
+
+TEST(EpisodesContentTest, ArrowsTurnThePagesAndTheFirstTileResumesTheSavedBlock) {
+    FixtureContent fixture;
+    TestGame game(shipped(fixture, {}), {{"level", 11}, {"episode1", 1}, {"begin", 1}});
+    game.start("Episodes");
+    game.seconds(0.5);
+    EXPECT_EQ(game.errors(), Lines{});
+    EXPECT_TRUE(active(game, "Badge"));
+    const float first_x = game.find("Episode 1")->position().x;
+
+    ASSERT_TRUE(game.session().tap("Next Arrow"));
+    game.seconds(0.5);
+    EXPECT_NEAR(game.find("Episode 2")->position().x, first_x, 0.01f);  // the second page is in view
+    EXPECT_EQ(game.get<TapArea>("Next Arrow"), nullptr);
+    ASSERT_NE(game.get<TapArea>("Prev Arrow"), nullptr);
+    EXPECT_EQ(game.get<Sprite>("Dot 2 On")->layer, "Trigger");
+    EXPECT_EQ(game.get<Sprite>("Dot 1 On")->layer, "Default");
+
+    ASSERT_TRUE(game.session().tap("Episode 2"));  // answers, but only with its animation and sound
+    game.seconds(1.0);
+    const Lines states = states_of(game), sounds = sounds_of(game);
+    EXPECT_NE(std::find(states.begin(), states.end(), "Episode 2:EnvI"), states.end());
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), "Episode 2:clink"), sounds.end());
+    EXPECT_EQ(game.loads().size(), 1u);
+
+    ASSERT_TRUE(game.session().tap("Prev Arrow"));
+    game.seconds(0.5);
+    EXPECT_NEAR(game.find("Episode 1")->position().x, first_x, 0.01f);
+    ASSERT_NE(game.get<TapArea>("Next Arrow"), nullptr);
+
+    ASSERT_TRUE(game.session().tap("Episode 1"));
+    EXPECT_EQ(game.loads().size(), 1u);
+    game.seconds(1.0);
+    EXPECT_EQ(game.loads().back(), (std::pair<int, std::string>{11, "11"}));
+}
+
+TEST(EndingContentTest, EachChoiceGoesWhereItSays) {
+    struct Case {
+        const char* choice;
+        int scene;
+    };
+    for (const Case c : {Case{"Rim", 1}, Case{"Armory Shop", kShopScene}, Case{"Levels", kEpisodesScene}}) {
+        SCOPED_TRACE(c.choice);
+        FixtureContent fixture;
+        TestGame game(shipped(fixture, {}), {{"level", 46}, {"points", 0}, {"begin", 1}});
+        game.start("Ending");
+        game.frames(2);
+        EXPECT_EQ(game.errors(), Lines{});
+        game.session().tap(c.choice);  // too soon: the screen waits a quarter second
+        game.seconds(0.5);
+        EXPECT_EQ(game.loads().size(), 1u);
+        ASSERT_TRUE(game.session().tap(c.choice));
+        EXPECT_TRUE(active(game, "Blackin"));
+        game.seconds(0.4);
+        ASSERT_EQ(game.loads().size(), 2u);
+        EXPECT_EQ(game.loads().back().first, c.scene);
+        if (c.scene == 1) {
+            EXPECT_EQ(game.settings().get("level"), 1);
+            EXPECT_EQ(game.settings().get("points"), 10);
+        }
+    }
+}
