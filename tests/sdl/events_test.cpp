@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace nk;
 using namespace nk::test;
 using nlohmann::json;
@@ -168,4 +170,34 @@ TEST(SdlEventsTap, MouseClickInAHiDpiWindowTapsTheAreaUnderIt) {
     game->frames(1);
     // Read as drawable pixels, the same point would land units away and miss.
     EXPECT_EQ(hook_log(), (std::vector<std::string>{"a:awake", "a:enable", "a:start", "a:tap_down", "a:tap"}));
+}
+
+// A 3:1 HiDPI window shows a 2.2:1 view between bands: 1080x360 points on 2160x720 pixels,
+// the view 1584 pixels wide from x 288, 72 pixels a unit. (2, 1) is pixel (1224, 288),
+// window point (612, 144).
+TEST(SdlEventsTap, ClicksGoThroughTheLetterbox) {
+    const WindowMetrics wide{1080, 360, 2160, 720};
+    struct Case {
+        int x, y;
+        bool hits;
+    };
+    const Case cases[] = {{612, 144, true}, {652, 144, false}, {100, 144, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        hook_log().clear();
+        FixtureContent fixture;
+        json camera = {{"name", "Main Camera"}, {"position", {0, 0, -10}}, {"components", {{{"type", "Camera"}, {"size", 5}}}}};
+        json a = {{"name", "a"},
+                  {"position", {2, 1}},
+                  {"components", {{{"type", "Probe"}, {"label", "a"}}, {{"type", "TapArea"}, {"size", {0.2, 0.2}}}}}};
+        auto game = TestGame::with_scene(fixture, {{"objects", {camera, a}}});
+        game->engine().screen() = Screen{2160, 720, 96.0f};
+        Input& in = game->engine().input();
+        feed_event(in, mouse_button(SDL_MOUSEBUTTONDOWN, c.x, c.y), wide);
+        game->frames(1);
+        feed_event(in, mouse_button(SDL_MOUSEBUTTONUP, c.x, c.y), wide);
+        game->frames(1);
+        const bool tapped = std::find(hook_log().begin(), hook_log().end(), "a:tap") != hook_log().end();
+        EXPECT_EQ(tapped, c.hits);
+    }
 }
