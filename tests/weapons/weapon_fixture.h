@@ -36,8 +36,9 @@ inline void copy_weapon_content(FixtureContent& fixture) {
 }
 
 // A weapon set instance wired to the level as a level scene wires it. `kind` is "katana",
-// "shuriken" or "sungod"; `weapon` is the weapon object's name in the template.
-inline nlohmann::json weapon_set(const std::string& kind, Vec2 at, bool active = true) {
+// "shuriken" or "sungod". `fullset` is what each throw copies: the content template by
+// default, or the id of a wired pattern in the scene (see pattern_of).
+inline nlohmann::json weapon_set(const std::string& kind, Vec2 at, bool active = true, const std::string& fullset = "") {
     const std::string weapon = kind == "katana" ? "Katana" : kind == "shuriken" ? "Shuriken" : "SunGod";
     const std::string cls = kind == "katana" ? "Katanatype" : kind == "shuriken" ? "Shurikentype" : "SunGodtype";
     const std::string tmpl = "weapons/" + kind + "_set";
@@ -48,9 +49,19 @@ inline nlohmann::json weapon_set(const std::string& kind, Vec2 at, bool active =
             {"set",
              {{"Pointer/Pointer.god", "god"},
               {"Pointer/Pointer.whs", "whoosh"},
-              {"Pointer/Pointer.fullset", {{"template", tmpl}}},
+              {"Pointer/Pointer.fullset", fullset.empty() ? nlohmann::json{{"template", tmpl}} : nlohmann::json(fullset)},
               {weapon + "/" + cls + ".god", "god"},
               {weapon + "/Edge/Chop.god", "god"}}}};
+}
+
+// A switched-off copy of a set, wired like it, for the levels' fullset: copies of it keep
+// the references to the scene's GOD that a content template cannot hold.
+inline nlohmann::json pattern_of(const std::string& kind) {
+    nlohmann::json p = weapon_set(kind, {0, 0}, false);
+    p["id"] = kind + "_pattern";
+    p["name"] = kind + " pattern";
+    p["set"].erase("Pointer/Pointer.fullset");
+    return p;
 }
 
 inline nlohmann::json whoosh() {

@@ -6,6 +6,7 @@
 #include "core/progress.h"
 #include "core/throw.h"
 #include "platform/graphics/sprite.h"
+#include "weapons/impacts.h"
 #include "weapons/weapon_sets.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +22,13 @@ namespace {
 std::unique_ptr<TestGame> level_with_id(FixtureContent& fixture, int id, const json& scene_look = json::object()) {
     json sets = json::array();
     for (const char* kind : {"katana", "shuriken", "sungod"}) {
-        json s = weapon_set(kind, {-6, -1}, false);
+        json s = weapon_set(kind, {-6, -1}, false, std::string(kind) + "_pattern");
         // The scene's own look and tuning, on the set that the id switches on.
         if (scene_look.contains(kind))
             for (const auto& [k, v] : scene_look[kind].items()) s["set"][k] = v;
         sets.push_back(s);
     }
+    for (const char* kind : {"katana", "shuriken", "sungod"}) sets.push_back(pattern_of(kind));
     sets.push_back({{"id", "weapons"}, {"name", "Weapons"},
                     {"components", {{{"type", "Weapons"}, {"katana", "katana_set"}, {"shuriken", "shuriken_set"}, {"sungod", "sungod_set"}}}}});
     sets.push_back({{"name", "MainPref"}, {"components", {{{"type", "MainPref"}, {"weapons", "weapons"}}}}});
@@ -130,6 +132,9 @@ TEST(WeaponSetTest, TheFreshSetAfterAThrowIsTunedTheSameWay) {
     EXPECT_EQ(fresh.weapon->get<Sprite>()->art.name, "katana_3");
     EXPECT_FLOAT_EQ(fresh.pointer->boost, 3.25f);
     EXPECT_FLOAT_EQ(fresh.pointer->configuration, -7.5f);
+    // Copied from the wired pattern: its edge and behaviour reach the level too.
+    EXPECT_EQ(fresh.weapon->find_child("Edge")->get<Chop>()->god.get(), &god_of(*game));
+    EXPECT_EQ(fresh.weapon->get<Katanatype>()->god.get(), &god_of(*game));
 }
 
 TEST(WeaponSetTest, ContactsSoundAtMostFourTimesASecond) {
