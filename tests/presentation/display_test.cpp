@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <limits>
 
 using namespace nk;
@@ -51,6 +53,66 @@ TEST(DeviceCheckTest, FitsTheCameraToTheScreen) {
         EXPECT_FLOAT_EQ(cam->position().y, c.y);
         EXPECT_FLOAT_EQ(cam->z(), -10.0f);
     }
+}
+
+namespace {
+
+// The density at which a 2048 x 1536 screen's diagonal writes as `text`; 0 if none is near.
+float density_writing(const std::string& text) {
+    std::string dotted = text;
+    std::replace(dotted.begin(), dotted.end(), ',', '.');
+    const float start = 2560.0f / std::stof(dotted);
+    float up = start, down = start;
+    for (int i = 0; i < 256; ++i) {
+        for (float dpi : {up, down})
+            if (comma_decimal_text(DeviceCheck::DeviceDiagonalSizeInInches({2048, 1536, dpi})) == text) return dpi;
+        up = std::nextafter(up, 1e9f);
+        down = std::nextafter(down, 0.0f);
+    }
+    return 0.0f;
+}
+
+float fitted_size(const Screen& screen) {
+    FixtureContent fixture;
+    fixture.scene("Main", json{{"objects",
+                                {{{"name", "Main Camera"},
+                                  {"position", {0, 0, -10}},
+                                  {"components", {comp("Camera", {{"size", 5}}), comp("DeviceCheck")}}}}}});
+    TestGame game(fixture.load());
+    game.engine().screen() = screen;
+    game.start(0);
+    return game.find("Main Camera")->get<Camera>()->size;
+}
+
+} // namespace
+
+TEST(DeviceCheckTest, EveryDeviceOfTheTableKeepsTheScenesFramingAndOnlyThose) {
+    // Each entry, and a diagonal one digit off it in the last place, which is not in the table.
+    const std::pair<const char*, const char*> kEntries[] = {
+        {"12,75315", "12,75316"}, {"10,86564", "10,86563"}, {"18,35756", "18,35757"}, {"9,802048", "9,802049"},
+        {"7,774602", "7,774603"}, {"12,23837", "12,23836"}, {"24,47675", "24,47676"}, {"10,16384", "10,16385"},
+        {"12,08539", "12,08538"}, {"9,514469", "9,514468"}, {"9,760738", "9,760739"},
+    };
+    for (const auto& [entry, near_miss] : kEntries) {
+        SCOPED_TRACE(entry);
+        const float dpi = density_writing(entry);
+        ASSERT_GT(dpi, 0.0f);
+        EXPECT_FLOAT_EQ(fitted_size({2048, 1536, dpi}), 5.0f);
+        const float other = density_writing(near_miss);
+        ASSERT_GT(other, 0.0f);
+        EXPECT_FLOAT_EQ(fitted_size({2048, 1536, other}), DeviceCheck::kLargeSize);
+    }
+}
+
+TEST(DeviceCheckTest, SixAndAHalfInchesIsStillSmall) {
+    // 1600 x 1200 pixels have a diagonal of 2000: at 2000 / 6.5 dpi it is 6.5 inches, a
+    // little more density-starved and it is just over.
+    const float at_most = DeviceCheck::DeviceDiagonalSizeInInches({1600, 1200, 2000.0f / 6.5f});
+    ASSERT_LE(at_most, 6.5f);
+    EXPECT_FLOAT_EQ(fitted_size({1600, 1200, 2000.0f / 6.5f}), DeviceCheck::kSmallSize);
+    const float dpi_above = std::nextafter(2000.0f / 6.5f, 0.0f) * 0.999f;
+    ASSERT_GT(DeviceCheck::DeviceDiagonalSizeInInches({1600, 1200, dpi_above}), 6.5f);
+    EXPECT_FLOAT_EQ(fitted_size({1600, 1200, dpi_above}), DeviceCheck::kLargeSize);
 }
 
 TEST(DeviceCheckTest, DiagonalTextMatchesTheDeviceTable) {
