@@ -5,6 +5,7 @@
 #include "platform/audio/synth.h"
 #include "platform/content.h"
 #include "platform/describe.h"
+#include "platform/input/input.h"
 #include "platform/physics/physics.h"
 #include "platform/scene_loader.h"
 
@@ -156,7 +157,8 @@ void run_steps(Session& s, const std::vector<Step>& steps, Tracer& tracer) {
         case Step::Tap: {
             Object* o = s.engine().find(st.name);
             if (!o) throw ScriptError{st.where + ": no active object named \"" + st.name + "\""};
-            s.down(o->position());
+            // The centre of its button or tap area, which may sit off the object's origin.
+            s.down(tap_point(*o));
             frames(1);
             s.up();
             frames(1);
