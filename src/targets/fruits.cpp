@@ -6,6 +6,7 @@
 #include "platform/graphics/sprite.h"
 #include "platform/physics/body.h"
 #include "platform/physics/collider.h"
+#include "targets/final.h"
 #include "weapons/play_rules.h"
 
 namespace nk {
@@ -100,7 +101,11 @@ void Fruits::start() {
 }
 
 void Fruits::on_trigger_enter(Object& other) {
-    if (other.tag == "Chop") Chop();
+    if (other.tag != "Chop") return;
+    // The cut takes the fruit out of play at once, so a FinalApple listed after this
+    // behaviour would not hear the same edge: it hears it first (it acts only once).
+    if (FinalApple* final = object().get<FinalApple>()) final->on_trigger_enter(other);
+    Chop();
 }
 
 void Fruits::Chop() {
