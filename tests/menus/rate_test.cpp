@@ -105,3 +105,58 @@ TEST(RateScreenTest, OnlyAnHttpsStoreLinkIsOpened) {
     }
     EXPECT_TRUE(is_store_link(kLink));
 }
+
+TEST(RateScreenTest, PromptComesBackAtTheNextOfItsLevelsUntilRated) {
+    struct Case {
+        const char* answer;
+        bool again;  // shown again when level 43 is won
+    };
+    for (const Case c : {Case{"Maybelater", true}, Case{"Rateus", false}}) {
+        SCOPED_TRACE(c.answer);
+        FixtureContent fixture;
+        fixture.file("project.json", json{{"tags", {"Untagged"}},
+                                          {"draw_layers", {"Background", "Default", "Katana", "Trigger", "UI"}},
+                                          {"collision_layers", {"Default"}},
+                                          {"store_link", kLink}});
+        auto game = start_screen(fixture, "21", {{"21", level_with_prompt()}, {"43", level_with_prompt()}},
+                                 {{"level", 21}, {"points", 40}});
+        auto win = [&] {
+            game->get<GOD>("GOD")->allow = true;
+            game->get<GOD>("GOD")->Goal();
+            game->seconds(3.0);
+        };
+        win();
+        ASSERT_TRUE(active(*game, "Rate Panel"));
+        RateScreen& prompt = *game->get<RateScreen>("Rate Panel");
+        std::string(c.answer) == "Rateus" ? prompt.Rateus() : prompt.Maybelater();
+        game->seconds(2.5);
+        ASSERT_EQ(game->loads().back().first, 22);
+
+        game->engine().load_scene(43);
+        game->frames(2);  // loaded, then started
+        win();
+        EXPECT_EQ(active(*game, "Rate Panel"), c.again);
+        EXPECT_EQ(game->loads().back().first, c.again ? 43 : 44);
+    }
+}
+
+TEST(RateScreenTest, AnyRateusValueAndALostLevelLeaveThePromptAway) {
+    {
+        FixtureContent fixture;
+        auto game = start_screen(fixture, "21", {{"21", level_with_prompt()}}, {{"level", 21}, {"rateus", 0}});
+        game->get<GOD>("GOD")->allow = true;
+        game->get<GOD>("GOD")->Goal();
+        game->seconds(3.0);
+        EXPECT_FALSE(active(*game, "Rate Panel"));
+        EXPECT_EQ(game->loads().back().first, 22);
+    }
+    {
+        FixtureContent fixture;
+        auto game = start_screen(fixture, "21", {{"21", level_with_prompt()}}, {{"level", 21}});
+        game->get<GOD>("GOD")->allow = true;
+        game->get<GOD>("GOD")->Replay();  // a lost try reloads the block, no question asked
+        game->seconds(3.0);
+        EXPECT_FALSE(game->find("Rate Panel") && active(*game, "Rate Panel"));
+        EXPECT_EQ(game->loads().back().first, 21);
+    }
+}
