@@ -82,12 +82,12 @@ TEST(SceneryContentTest, BackdropShowsItsTimeOfDayAndDuskBringsOutTheStars) {
         auto game = scene_of(fixture, {{{"template", "scenery/backdrop"}, {"set", c.set}}});
         Object* backdrop = game->find("Backdrop");
         ASSERT_NE(backdrop, nullptr);
-        int shown = 0;
-        for (Object* child : backdrop->children()) {
-            shown += live(child);
-            EXPECT_EQ(live(child), child->name == c.shown) << child->name;
+        for (const char* time : {"Morning", "Noon", "Sunset"}) {
+            const auto it = std::find_if(backdrop->children().begin(), backdrop->children().end(),
+                                         [&](const Object* child) { return child->name == time; });
+            ASSERT_NE(it, backdrop->children().end()) << time;
+            EXPECT_EQ(live(*it), std::string(time) == c.shown) << time;
         }
-        EXPECT_EQ(shown, 1);
     }
 
     FixtureContent fixture;
