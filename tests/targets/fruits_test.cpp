@@ -75,6 +75,10 @@ TEST(FruitsTest, ACutThrowsTheHalvesApartAtDrawnSpeedsAndDropsThePopupAbove) {
     Ref<Object> left = fruit->Applei;
     fruit->Chop();
     EXPECT_TRUE(apple.pending_destroy());
+    // A second cut in the same step finds the fruit on its way out.
+    fruit->Chop();
+    EXPECT_EQ(god_of(*game).count, 0);
+    EXPECT_EQ(god_of(*game).temppoint, 10);
     for (auto [half, vx, spin] : {std::tuple{right, 2.0f, -15.0f}, std::tuple{left, -2.0f, 15.0f}}) {
         ASSERT_TRUE(half);
         Body* b = half->get<Body>();
@@ -90,10 +94,10 @@ TEST(FruitsTest, ACutThrowsTheHalvesApartAtDrawnSpeedsAndDropsThePopupAbove) {
     EXPECT_NEAR(popups[0]->position().y, 1.75f, 1e-5);
     EXPECT_FLOAT_EQ(popups[0]->rotation(), 0.0f);
     EXPECT_FLOAT_EQ(popups[0]->z(), 0.0f);
-    // A second cut in the same step finds the fruit on its way out.
-    fruit->Chop();
-    EXPECT_EQ(god_of(*game).count, 0);
-    EXPECT_EQ(god_of(*game).temppoint, 10);
+    Ref<Object> popup = popups[0];
+    game->frames(6);  // it stays where it popped up while it shows
+    ASSERT_TRUE(popup);
+    EXPECT_NEAR(popup->position().y, 1.75f, 1e-5);
 }
 
 TEST(FruitsTest, TheHalvesRiseAtTwoOrThreeEachDrawnOnItsOwn) {
