@@ -112,7 +112,9 @@ TEST(SceneryContentTest, GroundPlantsStandOnTheGroundAndNeverPassTen) {
             for (Object* plant : live_named(*game, name)) {
                 ++copies;
                 EXPECT_EQ(plant->z(), 10.0f);
-                if (name == "r1" || name == "r2") EXPECT_FLOAT_EQ(plant->position().y, -4.471f);
+                if (name == "r1" || name == "r2") {
+                    EXPECT_FLOAT_EQ(plant->position().y, -4.471f);
+                }
                 // Whatever the height rule, the art's foot ends up at the ground's top.
                 const Object* art = plant->children()[0]->children()[0];
                 const float foot = art->position().y - 0.5f * game->engine().content().art(
