@@ -2,6 +2,7 @@
 // and plates.
 
 #include "platform/audio/audio.h"
+#include "platform/graphics/sprite.h"
 #include "platform/physics/hinge_joint.h"
 #include "targets/mechanisms.h"
 #include "targets_fixture.h"
@@ -230,4 +231,49 @@ TEST(PlateTest, AShurikenStrikeClangsAndASecondTouchDuringTheRestOnlyChangesTheS
     game->seconds(0.15);
     plate->on_contact(contact);
     EXPECT_EQ(game->sounds().size(), 2u);
+}
+
+TEST(RangerTest, FruitOrACannonSetsItOffWithTwoSoundsAndItsAnimation) {
+    for (const char* tag : {"Fruit", "Cannon", "Katana", "Untagged"}) {
+        SCOPED_TRACE(tag);
+        const bool reacts = std::string(tag) == "Fruit" || std::string(tag) == "Cannon";
+        FixtureContent fixture;
+        fixture.file("animations/ranger.json", R"j({"states": {"Idle": {"duration": 1}, "Ranger(V)": {"duration": 0.5}}})j");
+        json ranger = {{"name", "Ranger"},
+                       {"components", {{{"type", "RangerV"}, {"library", {"clang", "clink", "coin"}}, {"boom", "boom"}},
+                                       {{"type", "SoundSource"}},
+                                       {{"type", "Animator"}, {"animations", "ranger"}}}}};
+        json boom = {{"id", "boom"}, {"name", "Boom"}, {"components", {{{"type", "SoundSource"}}}}};
+        auto game = start_targets_level(fixture, json::array({ranger, boom}));
+        Object* other = game->engine().create_object("Other");
+        other->tag = tag;
+        Contact contact;
+        contact.other = other;
+        game->get<RangerV>("Ranger")->on_contact(contact);
+        game->frames(1);
+        std::vector<std::string> own, booms;
+        for (const GameEvent* e : game->recorder().of_kind("sound"))
+            (e->data["object"] == "Boom" ? booms : own).push_back(e->data["clip"]);
+        if (reacts) {
+            ASSERT_EQ(own.size(), 1u);
+            EXPECT_TRUE(own[0] == "clang" || own[0] == "clink") << own[0];
+            EXPECT_EQ(booms, std::vector<std::string>{"coin"});
+            EXPECT_EQ(states_on(*game, "Ranger"), std::vector<std::string>{"Ranger(V)"});
+        } else {
+            EXPECT_TRUE(own.empty() && booms.empty());
+            EXPECT_TRUE(states_on(*game, "Ranger").empty());
+        }
+    }
+}
+
+TEST(BarrierTest, ItsSecondPartGoesBehindEverythingInTheDefaultLayer) {
+    FixtureContent fixture;
+    json barrier = {{"name", "Barrier"},
+                    {"components", {{{"type", "Barreer"}, {"Barreer1", "part"}}}},
+                    {"children", {{{"id", "part"}, {"name", "Part"},
+                                   {"components", {{{"type", "Sprite"}, {"art", "barrier"}, {"layer", "Katana"}, {"order", 4}}}}}}}};
+    auto game = start_targets_level(fixture, json::array({barrier}));
+    const Sprite* s = game->get<Sprite>("Part");
+    EXPECT_EQ(s->layer, "Default");
+    EXPECT_EQ(s->order, -10);
 }
