@@ -144,7 +144,13 @@ TEST(RimTest, BuyingWithExactlyThePriceChoosesTheKindAndReloadsTheShop) {
     EXPECT_FLOAT_EQ(game->find("Cursor")->position().x, 0.0f);
     EXPECT_EQ(sounds_of(*game), Lines{});
 
-    game->seconds(0.98);
+    // The reload under way has taken the back button's one press.
+    game->seconds(0.2);
+    game->get<Back>("Back Button")->ButtonActive();
+    EXPECT_EQ(states_of(*game), (Lines{"Shuriken Rim:Rim"}));
+    EXPECT_EQ(sounds_of(*game), Lines{});
+
+    game->seconds(0.78);
     EXPECT_EQ(game->loads().size(), 1u);
     game->seconds(0.03);
     ASSERT_EQ(game->loads().size(), 2u);
