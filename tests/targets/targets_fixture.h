@@ -6,6 +6,7 @@
 
 #include "core/level_fixture.h"
 #include "core/god.h"
+#include "platform/animation/animator.h"
 #include "platform/engine.h"
 #include "platform/physics/body.h"
 
@@ -84,6 +85,26 @@ inline Body* throw_weapon(TestGame& game, const std::string& kind, Vec2 from, Ve
     if (!w) return nullptr;
     Body* b = w->get<Body>();
     if (b) b->set_velocity(velocity);
+    return b;
+}
+
+// Sends the weapon of one of the game's own weapon sets ("katana", "shuriken", "sungod")
+// from `from` with `velocity`, as a throw would but without gravity; returns its body.
+inline Body* throw_real_weapon(TestGame& game, const std::string& kind, Vec2 from, Vec2 velocity, float rotation = 0.0f) {
+    Object* set = game.engine().instantiate(TemplateName{"weapons/" + kind + "_set"}, from, rotation);
+    if (!set) return nullptr;
+    Object* weapon = nullptr;
+    for (Object* child : set->children())
+        if (child->get<Body>()) weapon = child;
+    if (!weapon) return nullptr;
+    weapon->set_parent(nullptr);
+    weapon->set_position(from);
+    game.engine().destroy(set);
+    if (Animator* idle = weapon->get<Animator>()) game.engine().destroy(idle);
+    Body* b = weapon->get<Body>();
+    b->set_type(BodyType::Dynamic);
+    b->set_gravity_scale(0.0f);
+    b->set_velocity(velocity);
     return b;
 }
 

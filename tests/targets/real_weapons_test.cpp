@@ -1,0 +1,64 @@
+// The game's own weapons meeting the game's own targets: cutting edges, stab tips and
+// collision layers as the weapon sets carry them.
+
+#include "platform/graphics/sprite.h"
+#include "platform/physics/hinge_joint.h"
+#include "targets/fruits.h"
+#include "targets_fixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace nk;
+using namespace nk::test;
+using nlohmann::json;
+
+TEST(RealWeaponsTest, EachKindsEdgeCutsASingleHitFruit) {
+    for (const char* kind : {"katana", "shuriken", "sungod"}) {
+        SCOPED_TRACE(kind);
+        FixtureContent fixture;
+        auto game = start_targets_level(fixture, json::array({placed("apple", {0, 1}, "Fruits.god")}));
+        ASSERT_NE(throw_real_weapon(*game, kind, {-2.5f, 1.0f}, {15.0f, 0.0f}), nullptr);
+        game->frames(20);
+        EXPECT_EQ(game->find("Apple"), nullptr);
+        EXPECT_EQ(god_of(*game).temppoint, 10);
+    }
+}
+
+TEST(RealWeaponsTest, TheFirstWeaponSticksInATwoHitFruitAndTheNextCutsIt) {
+    for (const char* kind : {"katana", "shuriken", "sungod"}) {
+        SCOPED_TRACE(kind);
+        FixtureContent fixture;
+        auto game = start_targets_level(fixture, json::array({placed("watermelon", {0, 1}, "Fruitsb.god")}));
+        Fruitsb* fruit = game->get<Fruitsb>("Watermelon");
+        Ref<Object> first = &throw_real_weapon(*game, kind, {-2.5f, 1.0f}, {12.0f, 0.0f})->object();
+        game->frames(20);
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->tag, "Ex");
+        EXPECT_EQ(first->parent(), &fruit->object());
+        EXPECT_EQ(first->get<Body>(), nullptr);
+        EXPECT_EQ(first->get<Sprite>()->order, 29);
+        EXPECT_EQ(god_of(*game).count, 1);
+        throw_real_weapon(*game, kind, {-2.5f, 1.2f}, {12.0f, 0.0f});
+        game->frames(20);
+        EXPECT_EQ(game->find("Watermelon"), nullptr);
+        EXPECT_EQ(first->parent(), nullptr);
+        ASSERT_NE(first->get<Body>(), nullptr);
+        EXPECT_FLOAT_EQ(first->get<Body>()->gravity_scale(), 1.05f);
+        EXPECT_EQ(god_of(*game).count, 0);
+        EXPECT_EQ(god_of(*game).temppoint, 10);
+    }
+}
+
+TEST(RealWeaponsTest, AKatanaFellsABystanderAndBreaksAChainLink) {
+    FixtureContent fixture;
+    auto game = start_targets_level(
+        fixture, json::array({ground_object(), placed("bystander", {-3, -3.05f}, "Standing/Kimono.god"), placed("hanging_chain", {3, 3})}),
+        {{"count", 1}});
+    throw_real_weapon(*game, "katana", {-5.5f, -2.8f}, {15.0f, 0.0f});
+    Object* link = game->find("Link 2");
+    throw_real_weapon(*game, "katana", {1.0f, link->position().y}, {15.0f, 0.0f});
+    game->frames(20);
+    EXPECT_TRUE(game->find("Fallen")->active());
+    EXPECT_EQ(god_of(*game).count, 2);
+    EXPECT_EQ(link->get<HingeJoint>(), nullptr);
+}
