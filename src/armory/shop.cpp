@@ -210,7 +210,7 @@ Sequence Back::Backk() {
     Settings& settings = e.settings();
     const int level = settings.get("level");
     if (GOD* manager = god.get()) bank_points(e, *manager);
-    // Saved on both ways out: upgrades bought here are saved already, so their price must be too.
+    // Saved on both ways out, so the weapon chosen here outlasts quitting on the episode screen.
     settings.save();
     if (e.scene_number() == level)
         e.load_scene("Episodes");
