@@ -15,10 +15,10 @@
 
 namespace nk::test {
 
-// The scene list the game loads from: 0 "Start", 1..50 the levels, 51 the ending
+// The scene list the game loads from: 0 "Starting", 1..50 the levels, 51 the ending
 // screen, then the three scenes loaded by name.
 inline std::vector<std::string> game_scene_names() {
-    std::vector<std::string> names{"Start"};
+    std::vector<std::string> names{"Starting"};
     for (int i = 1; i <= 50; ++i) names.push_back(std::to_string(i));
     for (const char* n : {"Ending", "Armor Shop", "Episodes", "s1"}) names.push_back(n);
     return names;

@@ -20,7 +20,7 @@ std::shared_ptr<const Content> shipped() {
     auto content = Content::load(fs::path(NK_SOURCE_DIR) / "content", errors);
     // Other folders' content may be mid-change; the scenes of this test must be clean.
     for (const std::string& e : errors)
-        for (const char* mine : {"Start.json", "s1.json", "start_skip", "start_tutorial"})
+        for (const char* mine : {"Starting.json", "s1.json", "start_skip", "start_tutorial"})
             EXPECT_EQ(e.find(mine), std::string::npos) << e;
     return content;
 }
@@ -37,7 +37,7 @@ TEST(StartSceneTest, FirstRunSetsUpTheStoreThenTheIntroductionLeadsToLevelOne) {
     ASSERT_TRUE(game.start(0));
     game.frames(3);
     EXPECT_EQ(settings_json(game.settings()), (nlohmann::json{{"begin", 1}, {"level", 0}, {"points", 0}, {"wepid", 1}}));
-    EXPECT_EQ(game.loads(), (std::vector<std::pair<int, std::string>>{{0, "Start"}, {0, "Start"}}));
+    EXPECT_EQ(game.loads(), (std::vector<std::pair<int, std::string>>{{0, "Starting"}, {0, "Starting"}}));
     EXPECT_TRUE(live(game, "Katana Set"));
     EXPECT_FALSE(live(game, "Shuriken Set"));
     EXPECT_FALSE(live(game, "Skip"));
@@ -79,7 +79,7 @@ TEST(StartSceneTest, TheStartSceneHandsOutTheSavedKind) {
 }
 
 TEST(SceneS1Test, ThePlayTileGoesOnAtTheSavedBlock) {
-    const std::pair<int, std::pair<int, std::string>> cases[] = {{11, {11, "11"}}, {0, {0, "Start"}}, {-4, {0, "Start"}}};
+    const std::pair<int, std::pair<int, std::string>> cases[] = {{11, {11, "11"}}, {0, {0, "Starting"}}, {-4, {0, "Starting"}}};
     for (const auto& [level, scene] : cases) {
         SCOPED_TRACE(level);
         TestGame game(shipped(), {{"begin", 1}, {"level", level}, {"points", 200}});

@@ -37,9 +37,9 @@ inline nlohmann::json camera() {
 inline nlohmann::json animator(const std::string& file = "screen") { return comp("Animator", {{"animations", file}}); }
 inline nlohmann::json source(const std::string& clip = "click") { return comp("SoundSource", {{"clip", clip}}); }
 
-// The game's scene list: 0 "Start", 1..50 the levels, 51 the ending, then the scenes loaded by name.
+// The game's scene list: 0 "Starting", 1..50 the levels, 51 the ending, then the scenes loaded by name.
 inline std::vector<std::string> screen_scene_names() {
-    std::vector<std::string> names{"Start"};
+    std::vector<std::string> names{"Starting"};
     for (int i = 1; i <= 50; ++i) names.push_back(std::to_string(i));
     for (const char* n : {"Ending", "Armor Shop", "Episodes", "s1"}) names.push_back(n);
     return names;
