@@ -220,12 +220,24 @@ TEST(CloudTest, CloudsEnterFromTheLeftAndDriftToTheirEnd) {
     game->seconds(1.0);
     EXPECT_NEAR(clouds[0]->position().x, first.x + 0.15f, 0.02f);
 
-    // Within 80 s the first cloud has reached the end area and a new one has come in.
-    game->seconds(80.0);
-    clouds = named(*game, "Cloud");
-    ASSERT_GE(clouds.size(), 1u);
-    for (Object* c : clouds) {
-        EXPECT_LT(c->position().x, -17.0f + 0.15f * 80.0f);
-        EXPECT_GT(c->position().x, -18.0f);
+    // The first cloud reaches the end area and goes; within 80 s of the start a new one
+    // comes in at the left, at -17 or -18, and drifts on.
+    const Ref<Object> first_cloud = clouds[0];
+    Object* next = nullptr;
+    double waited = 1.0;
+    for (; waited < 80.5 && !next; waited += 1.0 / 60.0) {
+        game->frames(1);
+        for (Object* c : named(*game, "Cloud"))
+            if (c != first_cloud.get()) next = c;
     }
+    EXPECT_FALSE(first_cloud && !first_cloud->pending_destroy());
+    ASSERT_NE(next, nullptr);
+    EXPECT_GE(waited, 20.0);
+    const Vec2 entry = next->position();
+    EXPECT_TRUE(std::abs(entry.x + 17.0f) < 0.01f || std::abs(entry.x + 18.0f) < 0.01f) << entry.x;
+    EXPECT_GE(entry.y, 1.9f);
+    EXPECT_LE(entry.y, 3.75f);
+    EXPECT_EQ(next->z(), 10.0f);
+    game->seconds(2.0);
+    EXPECT_NEAR(next->position().x, entry.x + 0.3f, 0.02f);
 }
