@@ -127,6 +127,9 @@ void Content::load_project(std::vector<std::string>& errors) {
                          std::to_string(m_project.collision_layers.size()));
     if (j->contains("no_collisions")) {
         const json& pairs = j->at("no_collisions");
+        if (!pairs.is_array())
+            errors.push_back(d + ": no_collisions: expected a list of pairs of collision layer names, got " +
+                             json_brief(pairs));
         for (std::size_t i = 0; pairs.is_array() && i < pairs.size(); ++i) {
             const json& p = pairs[i];
             if (!p.is_array() || p.size() != 2 || !p[0].is_string() || !p[1].is_string() ||

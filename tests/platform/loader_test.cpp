@@ -160,3 +160,21 @@ TEST(LoaderTest, ShippedContentIsClean) {
     const auto errors = check_content(std::filesystem::path(NK_SOURCE_DIR) / "content", game_registry());
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
+
+TEST(LoaderTest, ProjectFileErrorsNameTheKey) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"collision_layers": ["Default", "Blade"], "no_collisions": {"Blade": "Blade"}})",
+         "content/project.json: no_collisions: expected a list of pairs of collision layer names, got {\"Blade\":\"Blade\"}"},
+        {R"({"collision_layers": ["Default"], "no_collisions": [["Default", "Nope"]]})",
+         "content/project.json: no_collisions[0]: expected a pair of collision layer names, got [\"Default\",\"Nope\"]"},
+        {R"({"store_link": 5})", "content/project.json: store_link: expected a string"},
+    };
+    for (const auto& [project, expected] : cases) {
+        FixtureContent fixture;
+        fixture.file("project.json", project);
+        fixture.scene("Main", R"({"objects": []})");
+        fixture.load();
+        const auto errors = check_content(fixture.root(), test_registry());
+        EXPECT_EQ(errors, std::vector<std::string>{expected}) << project;
+    }
+}
