@@ -3,8 +3,8 @@
 // bodies stepped alone. Both run side by side in one benchmark, so the ratio is measured
 // on the same machine state; the engine should stay under 1.5 times the bare step.
 //
-// The bodies bounce without loss inside a closed box, so they never fall asleep and the
-// contacts keep coming: the steady cost of a busy level, not of a settled one.
+// The bodies bounce inside a closed box without gravity, friction or damping, so they stay
+// awake and the contacts keep coming: the cost of a busy level, not of a settled one.
 
 #include "app/sim/session.h"
 #include "platform/content.h"
@@ -121,22 +121,46 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_of(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// Dynamic bodies still going faster than 1 unit a second.
+int moving_bodies(Engine& engine) {
+    int moving = 0;
+    for (const auto& o : engine.objects())
+        if (const Body* b = o ? o->get<Body>() : nullptr; b && b->type() == BodyType::Dynamic && b->velocity().length() > 1.0f)
+            ++moving;
+    return moving;
+}
+
 // Each iteration: one engine frame (one step), then one bare step. The benchmark's own time
-// is the engine frame; the bare step and the ratio are counters.
+// is the engine frame; the bare step and the ratio are counters. Every few seconds of game
+// time both worlds start again from the scene, untimed: bodies trade speed for spin and
+// slow down, and a settled scene would measure a quiet level instead of a busy one.
 void BM_PhysicsFrameAgainstBareStep(benchmark::State& state) {
+    constexpr int kCycle = 250;  // frames, 5 s
     SessionConfig config;
     config.content = world().content;
     config.registry = &world().registry;
     Session session(config);
     Engine& engine = session.engine();
-    engine.start_scene(0);
-    engine.clock().set_fixed_step(static_cast<float>(kStep));
-    for (int i = 0; i < 10; ++i) engine.frame(kStep);
-    auto bare = engine.physics().snapshot();
-    for (int i = 0; i < 10; ++i) bare->step(static_cast<float>(kStep));
+    std::unique_ptr<PhysicsWorld::Snapshot> bare;
+    auto restart = [&] {
+        engine.start_scene(0);
+        engine.clock().set_fixed_step(static_cast<float>(kStep));
+        for (int i = 0; i < 10; ++i) engine.frame(kStep);
+        bare = engine.physics().snapshot();
+        for (int i = 0; i < 10; ++i) bare->step(static_cast<float>(kStep));
+    };
+    restart();
 
     double engine_total = 0.0, bare_total = 0.0;
+    int frame = 0, cycles = 0;
+    long moving_total = 0;
     for (auto _ : state) {
+        if (frame++ == kCycle) {
+            moving_total += moving_bodies(engine);
+            ++cycles;
+            restart();
+            frame = 1;
+        }
         const auto t0 = Clock::now();
         engine.frame(kStep);
         const auto t1 = Clock::now();
@@ -152,12 +176,8 @@ void BM_PhysicsFrameAgainstBareStep(benchmark::State& state) {
     state.counters["engine_us"] = engine_total / n * 1e6;
     state.counters["bare_us"] = bare_total / n * 1e6;
     state.counters["ratio"] = bare_total > 0 ? engine_total / bare_total : 0.0;
-    // A run whose bodies fell asleep would measure nothing: count the ones still moving.
-    int moving = 0;
-    for (const auto& o : engine.objects())
-        if (const Body* b = o ? o->get<Body>() : nullptr; b && b->type() == BodyType::Dynamic && b->velocity().length() > 1.0f)
-            ++moving;
-    state.counters["moving"] = moving;
+    // How busy the scene stayed: bodies still moving at the end of a cycle, on average.
+    state.counters["moving"] = cycles ? static_cast<double>(moving_total) / cycles : moving_bodies(engine);
 }
 BENCHMARK(BM_PhysicsFrameAgainstBareStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
