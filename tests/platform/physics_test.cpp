@@ -194,6 +194,9 @@ TEST_F(PhysicsTest, StuckWeaponCarriedByAMovingObjectKeepsItsTriggerPair) {
     const std::vector<Case> cases = {
         {"kinematic target", {body({{"body_type", "kinematic"}}), box({{"size", {0.4, 0.4}}})},
          [](TestGame& g) { g.get<Body>("Target")->set_velocity({0, 4}); }},
+        // Heavy, so the strike barely pushes it; the weapon's shape joins its body.
+        {"dynamic target", {body({{"gravity_scale", 0}, {"mass", 1000}}), box({{"size", {0.4, 0.4}}})},
+         [](TestGame& g) { g.get<Body>("Target")->set_velocity({0, 4}); }},
         {"bodiless target moved by script", {box({{"size", {0.4, 0.4}}})},
          [](TestGame& g) { g.find("Target")->set_position({0.5, 5}); }},
     };
@@ -219,6 +222,8 @@ TEST_F(PhysicsTest, StuckWeaponCarriedByAMovingObjectKeepsItsTriggerPair) {
         ASSERT_TRUE(weapon);
         EXPECT_EQ(weapon->parent(), game->find("Target"));
         EXPECT_FALSE(weapon->get<Body>());
+        // It rides the target's body, or a carrier of its own when the target has none.
+        EXPECT_EQ(weapon->get<BoxCollider>()->attached_body(), game->get<Body>("Target"));
         const Vec2 stuck_at = weapon->position();
         c.move_out(*game);
         game->seconds(1.5);
