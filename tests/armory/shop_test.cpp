@@ -228,8 +228,8 @@ TEST(CursorTest, StartsUnderTheSavedWeaponsKind) {
 TEST(ArmoryTest, TapOpensTheShopAfterTheCurtain) {
     FixtureContent fixture;
     auto game = start_screen(
-        fixture, "Start",
-        {{"Start", {{"objects", {camera(), obj("Blackin", json::array(), false),
+        fixture, "7",
+        {{"7", {{"objects", {camera(), obj("Blackin", json::array(), false),
                                  obj("Shop Sign", {comp("Armory", {{"blackin", "Blackin"}}), animator(),
                                                    comp("TapArea", {{"size", {2, 2}}})})}}}}},
         {{"level", 6}});
