@@ -62,3 +62,27 @@ TEST(RealWeaponsTest, AKatanaFellsABystanderAndBreaksAChainLink) {
     EXPECT_EQ(god_of(*game).count, 2);
     EXPECT_EQ(link->get<HingeJoint>(), nullptr);
 }
+
+TEST(RealWeaponsTest, AShurikenThroughTheGuillotinesRopeDropsTheBladeOnTheBystander) {
+    for (bool bystander : {true, false}) {
+        SCOPED_TRACE(bystander ? "with a bystander" : "empty");
+        FixtureContent fixture;
+        json objects = json::array({ground_object(), placed("guillotine", {0, -2})});
+        if (bystander) objects.push_back(placed("bystander", {0, -2.85f}, "Standing/Kimono.god"));
+        auto game = start_targets_level(fixture, objects, {{"count", 1}});
+        // Between the beam and the blade, through the frame's posts.
+        const float y = game->find("Rope 2")->position().y + 0.14f;
+        throw_real_weapon(*game, "shuriken", {-3.0f, y}, {18.0f, 0.0f});
+        game->seconds(1.5);
+        Body* blade = game->get<Body>("Blade");
+        if (bystander) {
+            EXPECT_TRUE(game->find("Fallen")->active());
+            EXPECT_EQ(god_of(*game).count, 2);
+            EXPECT_FALSE(god_of(*game).plyagain) << "the retry has started";
+        } else {
+            // The stopper freezes the blade above the base.
+            EXPECT_EQ(blade->type(), BodyType::Static);
+            EXPECT_NEAR(blade->object().position().y, -2.0f - 1.35f + 0.35f, 0.3f);
+        }
+    }
+}
