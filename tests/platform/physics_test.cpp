@@ -1,3 +1,4 @@
+#include "app/sim/simulator.h"
 #include "platform/physics/body.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/hinge_joint.h"
@@ -521,6 +522,10 @@ TEST_F(PhysicsTest, BadShapesLayersAndHingesAreReportedOnceAndNeverReachBox2D) {
         std::vector<std::string> checked;
         validate_physics(*game->find("Holder"), game->engine().content().project(), "content/scenes/Main.json", checked);
         EXPECT_EQ(checked, std::vector<std::string>{"content/scenes/Main.json: object \"Holder/Piece\": " + c.error});
+        // The content check finds it too, though it never lets anything join the world.
+        const auto problems = check_content(content.root(), test_registry());
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_TRUE(problems[0].ends_with("scenes/Main.json: object \"Holder/Piece\": " + c.error)) << problems[0];
     }
 }
 

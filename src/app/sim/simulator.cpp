@@ -6,6 +6,7 @@
 #include "platform/content.h"
 #include "platform/describe.h"
 #include "platform/input/input.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/scene_loader.h"
 
@@ -302,8 +303,11 @@ std::vector<std::string> check_content(const fs::path& root, const Registry& reg
             const json* j = content->scene_json(n);
             if (!j) continue;
             SceneLoader loader(engine, sink);
-            auto roots = loader.read_scene(*j, content->display(content->root() / content->scene(n)->file));
+            const std::string file = content->display(content->root() / content->scene(n)->file);
+            auto roots = loader.read_scene(*j, file);
             loader.finish();
+            // Shapes and hinges are only looked at when they join the world, which a check never does.
+            for (Object* r : roots) validate_physics(*r, content->project(), file, errors);
             for (Object* r : roots) engine.destroy(r);
             engine.frame(0.0);
         }
@@ -311,6 +315,7 @@ std::vector<std::string> check_content(const fs::path& root, const Registry& reg
             SceneLoader loader(engine, sink);
             Object* o = loader.read_template(name, nullptr);
             loader.finish();
+            if (o) validate_physics(*o, content->project(), content->display(content->template_file(name)), errors);
             if (o) engine.destroy(o);
             engine.frame(0.0);
         }
