@@ -78,6 +78,10 @@ protected:
 
     ScopedEnv video{"SDL_VIDEODRIVER", "offscreen"};
     ScopedEnv audio{"SDL_AUDIODRIVER", "dummy"};
+    // GL drivers would load a whole graphics stack, whose leaks the sanitizers report: the
+    // software renderer, and the window's surface copied without a GL texture.
+    ScopedEnv render{"SDL_RENDER_DRIVER", "software"};
+    ScopedEnv framebuffer{"SDL_FRAMEBUFFER_ACCELERATION", "0"};
     std::unique_ptr<Window> window;
     FixtureContent fixture;
     std::unique_ptr<TestGame> game;
