@@ -1,3 +1,4 @@
+#include "app/sim/simulator.h"
 #include "platform/input/button.h"
 #include "platform/input/input.h"
 #include "platform/input/tap_area.h"
@@ -458,6 +459,8 @@ TEST_F(TapTest, UnknownMethodIsReportedOnceAtWake) {
     tap({0, 0});
     EXPECT_TRUE(taps().empty());
     EXPECT_EQ(game->errors().size(), 1u);
+    // The content check finds the same without waking anything.
+    EXPECT_EQ(check_content(fixture.root(), test_registry()), game->errors());
 }
 
 TEST_F(TapTest, HoverFollowsTheMouseButNotALiftedFinger) {

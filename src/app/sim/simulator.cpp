@@ -5,6 +5,7 @@
 #include "platform/audio/synth.h"
 #include "platform/content.h"
 #include "platform/describe.h"
+#include "platform/input/button.h"
 #include "platform/input/input.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
@@ -307,7 +308,11 @@ std::vector<std::string> check_content(const fs::path& root, const Registry& reg
             auto roots = loader.read_scene(*j, file);
             loader.finish();
             // Shapes and hinges are only looked at when they join the world, which a check never does.
-            for (Object* r : roots) validate_physics(*r, content->project(), file, errors);
+            for (Object* r : roots) {
+                validate_physics(*r, content->project(), file, errors);
+                // Only in scenes: a template's button is often bound to a target the scene sets.
+                validate_buttons(*r, file, errors);
+            }
             for (Object* r : roots) engine.destroy(r);
             engine.frame(0.0);
         }

@@ -51,23 +51,36 @@ bool Button::invoke() {
     return true;
 }
 
-void Button::awake() {
-    m_target_set = static_cast<bool>(target);
-    if (method.empty()) return;
+std::string Button::method_problem() const {
+    if (method.empty()) return "";
     const Object* h = host();
-    if (!h || offering(*h, method)) return;
+    if (!h || offering(*h, method)) return "";
     // Name what the target does offer, so a misspelt method is easy to fix.
     std::string offered;
     for (const auto& c : h->components())
         if (c->class_info())
             for (const MethodInfo& m : c->class_info()->methods)
                 offered += (offered.empty() ? "" : ", ") + c->class_info()->name + "." + m.name;
+    return "Button.method: expected a method that a component of \"" + path_of(*h) + "\" offers (" +
+           (offered.empty() ? "it offers none" : offered) + "), got \"" + method + "\"";
+}
+
+void Button::awake() {
+    m_target_set = static_cast<bool>(target);
+    const std::string problem = method_problem();
+    if (problem.empty()) return;
     const Engine& e = engine();
     std::string file = "scene \"" + e.scene_name() + "\"";
     if (const SceneEntry* s = e.content().scene(e.scene_number())) file = e.content().display(e.content().root() / s->file);
-    engine().report(file + ": object \"" + path_of(object()) + "\": Button.method: expected a method that a component of \"" +
-                    path_of(*h) + "\" offers (" + (offered.empty() ? "it offers none" : offered) + "), got \"" + method +
-                    "\"");
+    engine().report(file + ": object \"" + path_of(object()) + "\": " + problem);
+}
+
+void validate_buttons(const Object& root, const std::string& file, std::vector<std::string>& errors) {
+    for (const auto& c : root.components())
+        if (const auto* b = dynamic_cast<const Button*>(c.get()))
+            if (std::string problem = b->method_problem(); !problem.empty())
+                errors.push_back(file + ": object \"" + path_of(root) + "\": " + problem);
+    for (const Object* child : root.children()) validate_buttons(*child, file, errors);
 }
 
 void Button::on_enable() { engine().input().add(*this); }

@@ -4,6 +4,7 @@
 #include "platform/describe.h"
 
 #include <string>
+#include <vector>
 
 namespace nk {
 
@@ -33,6 +34,9 @@ public:
     Color tint() const;
     // Runs the bound method now; false when nothing offers it.
     bool invoke();
+    // "" when the bound method is offered (or none is bound), else the message that names
+    // what the target does offer.
+    std::string method_problem() const;
 
     void awake() override;
     void on_enable() override;
@@ -48,5 +52,9 @@ private:
     bool m_hovered = false;
     bool m_target_set = false;  // a target was given: if it goes, the press goes nowhere
 };
+
+// Checks the buttons of a loaded scene's object tree for methods their targets do not offer,
+// one line each starting with `file`, as Button reports them when it wakes.
+void validate_buttons(const Object& root, const std::string& file, std::vector<std::string>& errors);
 
 } // namespace nk
