@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 
@@ -62,6 +63,7 @@ void BM_WindowStartupToFirstFrame(benchmark::State& state) {
     ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     for (auto _ : state) {
+        const auto began = std::chrono::steady_clock::now();
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             state.SkipWithError(SDL_GetError());
             return;
@@ -85,12 +87,14 @@ void BM_WindowStartupToFirstFrame(benchmark::State& state) {
             session.engine().start_scene("Showcase");
             nk::GameLoop loop(*window, session.engine(), *content, device, false);
             loop.step(0);
+            // Up to the first frame presented; closing down is not start-up.
+            state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
             session.engine().audio().set_sink(nullptr);
         }
         SDL_Quit();
     }
 }
-BENCHMARK(BM_WindowStartupToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_WindowStartupToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // Content read, scene built, every sprite and text rasterised, first frame drawn.
 void BM_StartupToFirstFrame(benchmark::State& state) {
