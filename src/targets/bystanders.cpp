@@ -25,9 +25,22 @@ void Kimono::start() {
     if (Animator* a = object().get<Animator>()) a->set_float("Rise", engine().random().range(0.5f, 1.5f));
 }
 
-Vec2 Kimono::own_velocity() const {
-    const Body* b = object().get<Body>();
-    return b ? b->velocity() : Vec2{};
+namespace {
+const Body* body_of(const Object* o) { return o ? o->get<Body>() : nullptr; }
+} // namespace
+
+void Kimono::fixed_update() {
+    const Body* standing = body_of(kimono.get());
+    const Body* own = body_of(&object());
+    m_standing_before = standing ? standing->velocity() : Vec2{};
+    m_own_before = own ? own->velocity() : Vec2{};
+}
+
+Vec2 Kimono::striking(const Object* o, Vec2 before) {
+    const Body* b = body_of(o);
+    if (!b) return {};
+    const Vec2 now = b->velocity();
+    return before.length() > now.length() ? before : now;
 }
 
 void Kimono::raise_count() {
@@ -55,10 +68,9 @@ void Kimono::fall() {
 void Kimono::on_trigger_enter(Object& other) {
     // Both checks are made on every entry; each one that holds acts.
     const Object* standing = kimono.get();
-    const Body* body = standing ? standing->get<Body>() : nullptr;
-    if (body && body->velocity().length() >= kFallSpeed && !invincible) {
+    if (body_of(standing) && striking(standing, m_standing_before).length() >= kFallSpeed && !invincible) {
         raise_count();
-        if (Kimonof* f = kimonof.get()) f->veloci = own_velocity();
+        if (Kimonof* f = kimonof.get()) f->veloci = striking(&object(), m_own_before);
         fall();
         if (GOD* g = god.get()) g->Replay();
     }
@@ -72,7 +84,7 @@ void Kimono::on_trigger_enter(Object& other) {
 void Kimono::on_contact(const Contact& contact) {
     if (!contact.other || contact.other->tag != "Gillotine") return;
     raise_count();
-    if (Kimonof* f = kimonof.get()) f->veloci = own_velocity();
+    if (Kimonof* f = kimonof.get()) f->veloci = striking(&object(), m_own_before);
     fall();
     if (GOD* g = god.get()) g->ReplayOut();
 }

@@ -30,6 +30,7 @@ public:
     Ref<GOD> god;
 
     void start() override;
+    void fixed_update() override;
     void on_trigger_enter(Object& other) override;
     void on_contact(const Contact& contact) override;
     static void describe(Describer<Kimono>& d);
@@ -39,8 +40,14 @@ public:
 private:
     // The swap to the fallen figure; the caller names the failure.
     void fall();
-    Vec2 own_velocity() const;
     void raise_count();
+    // The velocity a body struck with: events arrive after the step that found them, when
+    // a landing has already stopped it, so the velocity it went into that step with counts
+    // when it was the faster.
+    static Vec2 striking(const Object* object, Vec2 before);
+
+    Vec2 m_standing_before;  // the standing figure's velocity going into this step
+    Vec2 m_own_before;       // and this object's
 };
 
 // The fallen figure: it starts moving as the standing one did.

@@ -137,3 +137,20 @@ TEST_F(BystanderTest, AGuillotineBladeFellsEvenAnInvincibleOneAndTheRetryComesHa
     game->seconds(0.1);
     EXPECT_TRUE(retry_started());
 }
+
+TEST(BystanderDropTest, ABystanderDroppedFromHighEnoughFallsWhenItLands) {
+    struct Case {
+        float height;  // of its feet above the ground
+        bool falls;
+    };
+    for (const Case c : {Case{1.0f, false}, Case{4.0f, true}}) {
+        SCOPED_TRACE(c.height);
+        FixtureContent fixture;
+        auto game = start_targets_level(
+            fixture, json::array({ground_object(), placed("bystander", {0, -4.0f + 0.95f + c.height}, "Standing/Kimono.god")}),
+            {{"count", 1}});
+        game->seconds(1.5);
+        EXPECT_EQ(game->find("Fallen")->active(), c.falls);
+        EXPECT_EQ(god_of(*game).count, c.falls ? 2 : 1);
+    }
+}
