@@ -86,3 +86,24 @@ TEST(RealWeaponsTest, AShurikenThroughTheGuillotinesRopeDropsTheBladeOnTheBystan
         }
     }
 }
+
+TEST(RealWeaponsTest, AHangingTwoHitFruitSwingsWithTheWeaponStuckInIt) {
+    FixtureContent fixture;
+    json fruit = placed("watermelon", {0, 1}, "Fruitsb.god");
+    fruit["components"] = {{{"type", "Body"}}, {{"type", "HingeJoint"}, {"anchor", {0, 1.2}}}};
+    auto game = start_targets_level(fixture, json::array({fruit}));
+    Ref<Object> first = &throw_real_weapon(*game, "shuriken", {-2.5f, 1.0f}, {12.0f, 0.0f})->object();
+    game->frames(20);
+    ASSERT_EQ(first->tag, "Ex");
+    Object* melon = game->find("Watermelon");
+    const Vec2 offset = first->position() - melon->position();
+    game->seconds(1.0);  // the blow set it swinging; the shuriken keeps its place on it
+    const Vec2 now = first->position() - melon->position();
+    EXPECT_NEAR(now.length(), offset.length(), 0.02f);
+    EXPECT_GT(std::abs(melon->rotation()), 1.0f) << "it swings";
+    throw_real_weapon(*game, "shuriken", {-2.5f, melon->position().y}, {14.0f, 0.0f});
+    game->frames(30);
+    EXPECT_EQ(game->find("Watermelon"), nullptr);
+    EXPECT_EQ(god_of(*game).count, 0);
+    EXPECT_NE(first->get<Body>(), nullptr);
+}
