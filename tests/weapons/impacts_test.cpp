@@ -42,6 +42,8 @@ Approach approach_for(const std::string& kind, const std::string& surface) {
     return {{3, 0}, {3 - face - reach - 0.02f, y}, {1, 0}};
 }
 
+[[maybe_unused]] void PrintTo(const StickCase& c, std::ostream* os) { *os << c.kind << " at " << c.surface << " " << c.speed; }
+
 class StickTest : public ::testing::TestWithParam<StickCase> {};
 
 } // namespace

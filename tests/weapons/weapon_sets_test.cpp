@@ -64,6 +64,8 @@ struct TuningCase {
     float configuration;
 };
 
+[[maybe_unused]] void PrintTo(const TuningCase& c, std::ostream* os) { *os << "id " << c.id; }
+
 class TuningTest : public ::testing::TestWithParam<TuningCase> {};
 
 } // namespace
