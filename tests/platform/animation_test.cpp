@@ -1,6 +1,7 @@
 #include "platform/animation/animation.h"
 #include "platform/animation/animator.h"
 #include "platform/graphics/sprite.h"
+#include "app/sim/simulator.h"
 #include "support/fixture.h"
 #include "support/test_behaviours.h"
 
@@ -333,6 +334,9 @@ TEST_F(AnimationTest, ObjectThatLacksWhatItsFileNamesIsReportedOnceWhenItWakes) 
                      "content/animations/curtain.json: states.Default.events[0].method: no component of object \"Curtain\" has a method \"Exterminate\"",
                      "content/animations/curtain.json: no state \"Fall\" (played on object \"Curtain\")"}));
     EXPECT_EQ(game->get<Animator>("Curtain")->current_state(), "Default");
+    // The content check finds what the objects lack without waking them.
+    const Lines at_run_time = game->errors();
+    EXPECT_EQ(check_content(fixture.root(), test_registry()), Lines(at_run_time.begin(), at_run_time.begin() + 3));
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "app/registration.h"
 #include "app/sim/session.h"
+#include "platform/animation/animator.h"
 #include "platform/audio/synth.h"
 #include "platform/content.h"
 #include "platform/describe.h"
@@ -312,6 +313,7 @@ std::vector<std::string> check_content(const fs::path& root, const Registry& reg
                 validate_physics(*r, content->project(), file, errors);
                 // Only in scenes: a template's button is often bound to a target the scene sets.
                 validate_buttons(*r, file, errors);
+                check_animators(*r);
             }
             for (Object* r : roots) engine.destroy(r);
             engine.frame(0.0);
@@ -321,6 +323,7 @@ std::vector<std::string> check_content(const fs::path& root, const Registry& reg
             Object* o = loader.read_template(name, nullptr);
             loader.finish();
             if (o) validate_physics(*o, content->project(), content->display(content->template_file(name)), errors);
+            if (o) check_animators(*o);
             if (o) engine.destroy(o);
             engine.frame(0.0);
         }

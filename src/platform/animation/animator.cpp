@@ -93,6 +93,13 @@ void Animator::check_content() {
     }
 }
 
+void check_animators(Object& root) {
+    std::vector<Animator*> animators;
+    root.get_all(animators);
+    for (Animator* a : animators) a->check_content();
+    for (Object* child : root.children()) check_animators(*child);
+}
+
 // ---- the game's side ----
 
 void Animator::play(const std::string& state) {

@@ -46,6 +46,10 @@ public:
     // it crosses and writes the tracks.
     void advance(float dt);
 
+    // Reports (once each, through the engine) what the file names that this object lacks:
+    // children, sprites, texts, methods. Done when it wakes; the content check asks directly.
+    void check_content();
+
 private:
     struct Binding {
         Ref<Object> object;
@@ -63,7 +67,6 @@ private:
     // animator or played another state.
     bool apply();
     bool call(const std::string& method);
-    void check_content();
     std::string where(const Object& o) const;
 
     const AnimationSet* m_set = nullptr;
@@ -77,5 +80,8 @@ private:
     std::vector<Binding> m_bindings;
     std::vector<std::pair<std::string, float>> m_floats;
 };
+
+// Runs check_content on every Animator of a loaded object tree, woken or not.
+void check_animators(Object& root);
 
 } // namespace nk
