@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <utility>
 
 using namespace nk;
 using namespace nk::test;
@@ -173,6 +175,38 @@ TEST(Render, PivotRotationAndFlipPlaceTheArt) {
     }
 }
 
+// A size or scale out of the art's proportions stretches it: the half-red, half-blue bar
+// (2 x 1) drawn 1 x 3 fills a column 50 pixels wide and 150 high above its pivot.
+TEST(Render, SizeAndScaleStretchTheArt) {
+    struct Case {
+        const char* what;
+        json object;
+        json sprite;
+    };
+    const Case cases[] = {
+        {"size", json::object(), {{"size", {1, 3}}}},
+        {"scale", {{"scale", {0.5, 3}}}, json::object()},
+        {"size and scale", {{"scale", {0.5, 1.5}}}, {{"size", {2, 2}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FixtureContent fixture;
+        json sprite = {{"type", "Sprite"}, {"art", "bar"}};
+        sprite.update(c.sprite);
+        json object = {{"name", "bar"}};
+        object.update(c.object);
+        Picture p(fixture_content(fixture, json::array({with(object, sprite)})), "Main", 1000, 500);
+        p.draw();
+        // Red over x 500..525, blue over 525..550, both all the way from y 250 up to 100.
+        for (int y : {245, 175, 105}) {
+            EXPECT_TRUE(near(p.at(512, y), 255, 0, 0)) << "red at y " << y << ": " << show(p.at(512, y));
+            EXPECT_TRUE(near(p.at(538, y), 0, 0, 255)) << "blue at y " << y << ": " << show(p.at(538, y));
+        }
+        EXPECT_TRUE(near(p.at(512, 95), 128, 128, 128)) << "above the top: " << show(p.at(512, 95));
+        EXPECT_TRUE(near(p.at(555, 175), 128, 128, 128)) << "right of the side: " << show(p.at(555, 175));
+    }
+}
+
 TEST(Render, ColourAlphaAndOrderReachThePixels) {
     FixtureContent fixture;
     auto dot = [](const std::string& name, json sprite, float x) {
@@ -277,6 +311,66 @@ TEST(ArtCacheTest, KeepsOneTexturePerSizeAndRoundsAnimatedSizes) {
         cache.end_frame(2);
     }
     EXPECT_EQ(cache.texture_count(), 1u);
+}
+
+TEST(ArtCacheTest, RasterisesAtTheStretchedSizeKeyedByBothSides) {
+    FixtureContent fixture;
+    auto content = fixture_content(fixture, json::array());
+    std::string error;
+    auto canvas = OffscreenCanvas::create(64, 64, error);
+    ASSERT_TRUE(canvas) << error;
+    ArtCache cache(canvas->renderer(), *content);
+    auto size = [](SDL_Texture* t) {
+        int w = 0, h = 0;
+        SDL_QueryTexture(t, nullptr, nullptr, &w, &h);
+        return std::make_pair(w, h);
+    };
+    SDL_Texture* wide = cache.get("dot", 200, 50, false);
+    SDL_Texture* tall = cache.get("dot", 50, 200, false);
+    ASSERT_NE(wide, nullptr);
+    ASSERT_NE(tall, nullptr);
+    EXPECT_NE(wide, tall);
+    EXPECT_EQ(size(wide), std::make_pair(200, 50));
+    EXPECT_EQ(size(tall), std::make_pair(50, 200));
+    // Animated sizes round each side up on its own.
+    const auto animated = size(cache.get("dot", 130, 30, true));
+    EXPECT_EQ(animated, std::make_pair(ArtCache::bucket(130), ArtCache::bucket(30)));
+}
+
+TEST(ArtCacheTest, StretchedSvgRewritesOnlyTheRootSize) {
+    const std::string tail = R"(<rect width="10" height="10"/></svg>)";
+    struct Case {
+        const char* what;
+        std::string svg;
+        std::optional<std::string> root;  // the stretched root element, or nothing
+    };
+    const std::string stretch = R"( width="30" height="20" preserveAspectRatio="none")";
+    const Case cases[] = {
+        {"plain", R"(<svg viewBox="0 0 10 10">)", "<svg" + stretch + R"( viewBox="0 0 10 10">)"},
+        {"own size and aspect replaced",
+         R"(<svg width="5" viewBox="0 0 10 10" height='5' preserveAspectRatio="xMidYMid meet" data-size="1 1">)",
+         "<svg" + stretch + R"( viewBox="0 0 10 10" data-size="1 1">)"},
+        {"declaration, comment and doctype first",
+         "<?xml version=\"1.0\"?>\n<!-- <svg width=\"1\"> -->\n<!DOCTYPE svg>\n<svg\nviewBox=\"0 0 10 10\">",
+         "<?xml version=\"1.0\"?>\n<!-- <svg width=\"1\"> -->\n<!DOCTYPE svg>\n<svg" + stretch +
+             "\nviewBox=\"0 0 10 10\">"},
+        {"a '>' inside a value", R"(<svg data-note="a>b" viewBox="0 0 10 10">)",
+         "<svg" + stretch + R"( data-note="a>b" viewBox="0 0 10 10">)"},
+        {"no viewBox", R"(<svg width="10" height="10">)", std::nullopt},
+        {"not an svg", R"(<svgx viewBox="0 0 10 10">)", std::nullopt},
+        {"unclosed value", R"(<svg viewBox="0 0 10 10>)", std::nullopt},
+        {"empty", "", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto out = stretched_svg(c.svg + tail, 30, 20);
+        if (!c.root) {
+            EXPECT_FALSE(out) << *out;
+            continue;
+        }
+        ASSERT_TRUE(out);
+        EXPECT_EQ(*out, *c.root + tail) << "the drawing itself is left alone";
+    }
 }
 
 // The showcase's buttons: pressed ones darken while held, the locked armory one is faded;

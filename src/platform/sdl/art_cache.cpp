@@ -9,11 +9,80 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace nk {
 
 namespace {
+
 constexpr int kMaxPixels = 8192;
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Where the root element's tag starts, past any XML declaration, comments and doctype.
+std::size_t root_tag(std::string_view svg) {
+    std::size_t at = svg.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;  // a byte order mark
+    while (at < svg.size()) {
+        if (is_space(svg[at])) {
+            ++at;
+            continue;
+        }
+        const std::string_view rest = svg.substr(at);
+        std::string_view close;
+        if (rest.rfind("<?", 0) == 0) close = "?>";
+        else if (rest.rfind("<!--", 0) == 0) close = "-->";
+        else if (rest.rfind("<!", 0) == 0) close = ">";
+        else return at;
+        const std::size_t end = svg.find(close, at + 2);
+        if (end == std::string_view::npos) return std::string_view::npos;
+        at = end + close.size();
+    }
+    return std::string_view::npos;
+}
+
+} // namespace
+
+std::optional<std::string> stretched_svg(std::string_view svg, int width, int height) {
+    const std::size_t tag = root_tag(svg);
+    if (tag == std::string_view::npos || svg.compare(tag, 4, "<svg") != 0 || tag + 4 >= svg.size() ||
+        !(is_space(svg[tag + 4]) || svg[tag + 4] == '>' || svg[tag + 4] == '/'))
+        return std::nullopt;
+    // Walk the root's attributes, noting the spans of those the stretch replaces.
+    std::vector<std::pair<std::size_t, std::size_t>> dropped;
+    bool view_box = false;
+    std::size_t at = tag + 4;
+    for (;;) {
+        const std::size_t start = at;
+        while (at < svg.size() && is_space(svg[at])) ++at;
+        if (at >= svg.size()) return std::nullopt;
+        if (svg[at] == '>' || svg[at] == '/') break;
+        const std::size_t name_start = at;
+        while (at < svg.size() && !is_space(svg[at]) && svg[at] != '=' && svg[at] != '>' && svg[at] != '/') ++at;
+        const std::string_view name = svg.substr(name_start, at - name_start);
+        while (at < svg.size() && is_space(svg[at])) ++at;
+        if (at >= svg.size() || svg[at] != '=') return std::nullopt;
+        ++at;
+        while (at < svg.size() && is_space(svg[at])) ++at;
+        if (at >= svg.size() || (svg[at] != '"' && svg[at] != '\'')) return std::nullopt;
+        const std::size_t value_end = svg.find(svg[at], at + 1);
+        if (value_end == std::string_view::npos) return std::nullopt;
+        at = value_end + 1;
+        if (name == "viewBox") view_box = true;
+        if (name == "width" || name == "height" || name == "preserveAspectRatio") dropped.emplace_back(start, at);
+    }
+    // Without a viewBox the drawing has no frame of its own to stretch.
+    if (!view_box) return std::nullopt;
+    std::string out(svg.substr(0, tag + 4));
+    out += " width=\"" + std::to_string(width) + "\" height=\"" + std::to_string(height) +
+           "\" preserveAspectRatio=\"none\"";
+    std::size_t from = tag + 4;
+    for (const auto& [start, end] : dropped) {
+        out.append(svg.substr(from, start - from));
+        from = end;
+    }
+    out.append(svg.substr(from));
+    return out;
 }
 
 ArtCache::ArtCache(SDL_Renderer* renderer, const Content& content) : m_renderer(renderer), m_content(content) {}
@@ -60,7 +129,11 @@ SDL_Texture* ArtCache::get(std::string_view art, int width, int height, bool ani
     }
     const std::string* svg = svg_text(art);
     if (!svg) return nullptr;
-    SDL_RWops* rw = SDL_RWFromConstMem(svg->data(), static_cast<int>(svg->size()));
+    // The rasteriser keeps an SVG's proportions within the size it is given; an SVG sized
+    // to the pixels with no aspect to keep fills them, so a stretched sprite stays sharp.
+    const std::optional<std::string> stretched = stretched_svg(*svg, width, height);
+    const std::string& source = stretched ? *stretched : *svg;
+    SDL_RWops* rw = SDL_RWFromConstMem(source.data(), static_cast<int>(source.size()));
     SDL_Surface* surface = IMG_LoadSizedSVG_RW(rw, width, height);
     SDL_RWclose(rw);
     SDL_Texture* texture = nullptr;

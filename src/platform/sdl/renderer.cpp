@@ -153,14 +153,12 @@ SDL_Texture* Renderer::sprite_texture(const DrawItem& item, const View& view, Ve
     float h = size.y * std::fabs(item.pose.scale.y) * view.ppu;
     if (w < 0.5f || h < 0.5f) return nullptr;
     const bool animated = animated_scale(item.pose.scale);
-    SDL_Texture* texture =
-        m_art.get(sprite.art.name, static_cast<int>(std::lround(w)), static_cast<int>(std::lround(h)), animated);
-    if (texture && !animated) {
-        // Drawn at the texture's own size: a plain copy, sharp and the fastest path.
-        int tw = 0, th = 0;
-        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
-        w = static_cast<float>(tw);
-        h = static_cast<float>(th);
+    const int pw = static_cast<int>(std::lround(w)), ph = static_cast<int>(std::lround(h));
+    SDL_Texture* texture = m_art.get(sprite.art.name, pw, ph, animated);
+    if (!animated) {
+        // Whole pixels, the texture's own size: a plain copy, sharp and the fastest path.
+        w = static_cast<float>(pw);
+        h = static_cast<float>(ph);
     }
     if (drawn_size) *drawn_size = {w, h};
     return texture;
