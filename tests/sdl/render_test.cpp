@@ -207,6 +207,20 @@ TEST(Render, SizeAndScaleStretchTheArt) {
     }
 }
 
+// Two doors of a curtain: sprites that meet in the world meet on screen, even where the
+// edge falls between pixels and the widths are not whole (an animated scale).
+TEST(Render, SpritesThatMeetLeaveNoSeam) {
+    FixtureContent fixture;
+    auto door = [](const std::string& name, float x) {
+        return with({{"name", name}, {"position", {x, 0}}, {"scale", {1.01, 1}}}, {{"type", "Sprite"}, {"art", "dot"}});
+    };
+    // 1.01 units wide each, meeting at x 0.013: pixel 500.65.
+    Picture p(fixture_content(fixture, json::array({door("left", 0.013f - 0.505f), door("right", 0.013f + 0.505f)})),
+              "Main", 1000, 500);
+    p.draw();
+    for (int x = 490; x <= 510; ++x) EXPECT_TRUE(near(p.at(x, 250), 0, 255, 0)) << x << ": " << show(p.at(x, 250));
+}
+
 TEST(Render, ColourAlphaAndOrderReachThePixels) {
     FixtureContent fixture;
     auto dot = [](const std::string& name, json sprite, float x) {

@@ -31,8 +31,11 @@ bool animated_scale(Vec2 s) { return std::fabs(std::fabs(s.x) - 1.0f) > 1e-3f ||
 void copy(SDL_Renderer* r, SDL_Texture* texture, SDL_FPoint at, float w, float h, SDL_FPoint pivot, float degrees,
           SDL_RendererFlip flip) {
     if (flip == SDL_FLIP_NONE && unrotated(degrees)) {
-        // Whole pixels, so the software renderer copies rows without resampling.
-        const SDL_FRect dest{std::round(at.x - pivot.x), std::round(at.y - pivot.y), w, h};
+        // Whole pixels, so the software renderer copies rows without resampling. Each edge
+        // is rounded on its own: sprites that meet in the world meet on screen, with no
+        // seam from a width cut short.
+        const float left = std::round(at.x - pivot.x), top = std::round(at.y - pivot.y);
+        const SDL_FRect dest{left, top, std::round(at.x - pivot.x + w) - left, std::round(at.y - pivot.y + h) - top};
         SDL_RenderCopyF(r, texture, nullptr, &dest);
         return;
     }
