@@ -1,7 +1,9 @@
 // The renderer on the software path, with no window: what must be on the picture, not an
 // exact image.
 
+#include "platform/camera.h"
 #include "platform/content.h"
+#include "platform/engine.h"
 #include "platform/graphics/sprite.h"
 #include "platform/input/button.h"
 #include "platform/sdl/offscreen.h"
@@ -384,6 +386,42 @@ TEST(ArtCacheTest, StretchedSvgRewritesOnlyTheRootSize) {
         }
         ASSERT_TRUE(out);
         EXPECT_EQ(*out, *c.root + tail) << "the drawing itself is left alone";
+    }
+}
+
+// Both curtains, shut, hide the whole view at every window shape, the widest view (a
+// camera size of 7.25 just under 2:1) included: with everything else hidden and a magenta
+// backdrop, no magenta is left inside the view.
+TEST(CurtainRender, ShutCurtainsCoverTheView) {
+    struct Size {
+        int width, height;
+    };
+    const Size sizes[] = {{1280, 720}, {1600, 1200}, {2160, 720}, {1432, 720}};
+    for (const char* curtain : {"Blackqout", "Blackin"}) {
+        for (const Size& size : sizes) {
+            SCOPED_TRACE(std::string(curtain) + " at " + std::to_string(size.width) + "x" +
+                         std::to_string(size.height));
+            Picture p(shipped_content(), "Armor Shop", size.width, size.height);
+            Engine& engine = p.game->engine();
+            if (std::string(curtain) == "Blackin") {
+                p.game->seconds(1.0);  // the opening curtain has lifted and gone
+                p.game->find("Blackin")->set_active(true);
+                p.game->seconds(0.4);
+            }
+            Object* shut = p.game->find(curtain);
+            ASSERT_NE(shut, nullptr);
+            ASSERT_TRUE(shut->active());
+            Camera* camera = engine.main_camera();
+            ASSERT_NE(camera, nullptr);
+            camera->background = {1.0f, 0.0f, 1.0f, 1.0f};
+            for (const auto& o : engine.objects())
+                if (!o->parent() && o.get() != shut && o.get() != &camera->object()) o->set_active(false);
+            p.draw(0);
+            const Viewport v = Camera::viewport(engine.screen());
+            const SDL_Rect view{static_cast<int>(v.x), static_cast<int>(size.height - v.y - v.height),
+                                static_cast<int>(v.width), static_cast<int>(v.height)};
+            EXPECT_EQ(p.count(view, 255, 0, 255, 40), 0);
+        }
     }
 }
 
