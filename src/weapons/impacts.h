@@ -2,6 +2,8 @@
 
 #include "platform/engine.h"
 
+#include <vector>
+
 namespace nk {
 
 class GOD;
@@ -27,14 +29,22 @@ private:
     Vec2 veloci;
 };
 
-// The cutting edge: every "Fruit"-tagged collider that enters counts as one target done.
+// The cutting edge: a "Fruit"-tagged collider that enters counts as one target done, once
+// for each fruit whatever edge meets it, and sounds its cut on the fruit's sound source.
 class Chop : public Behaviour {
 public:
-    Ref<Object> Knife;  // kept with the scene
-    Ref<GOD> god;       // may be empty: then the edge counts nothing
+    Ref<Object> Knife;          // kept with the scene
+    Ref<GOD> god;               // may be empty: then the edge counts nothing
+    std::vector<Sound> library; // cut sounds, one drawn per counted fruit
 
     void on_trigger_enter(Object& other) override;
     static void describe(Describer<Chop>& d);
+    // Forgets the fruit already counted (a fresh run of the game).
+    static void forget_counted();
+
+private:
+    // True the first time a fruit is asked about; fruit that is gone drops out.
+    static bool first_count(Object& fruit);
 };
 
 // Freezes a guillotine blade that falls into it.

@@ -12,6 +12,7 @@ void register_weapons(Registry& registry) {
     registry.add<Katanatype>("Katanatype");
     registry.add<Shurikentype>("Shurikentype");
     registry.add<SunGodtype>("SunGodtype");
+    registry.add<Weaponicon>("Weaponicon");
     registry.add<Stab>("Stab");
     registry.add<Chop>("Chop");
     registry.add<Stabilizer>("Stabilizer");
@@ -23,6 +24,7 @@ void register_weapons(Registry& registry) {
     registry.add<Tutorial>("Tutorial");
     registry.add<Paper>("Paper");
     registry.add<PRange>("PRange");
+    registry.on_new_run(&Chop::forget_counted);
 }
 
 } // namespace nk

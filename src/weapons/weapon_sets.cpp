@@ -59,6 +59,24 @@ Sequence WeaponKind::Active() {
     once = true;
 }
 
+void Weaponicon::describe(Describer<Weaponicon>& d) {
+    d.field("katana", &Weaponicon::katana)
+        .field("shuriken", &Weaponicon::shuriken)
+        .field("sungod", &Weaponicon::sungod)
+        .field("variations", &Weaponicon::variations);
+}
+
+void Weaponicon::start() {
+    const int id = engine().settings().get("wepid");
+    // The same choice of kind as the one that switches the weapon sets on.
+    Ref<Object>& shown = id <= 3 ? katana : id > 7 ? sungod : shuriken;
+    for (Ref<Object>* icon : {&katana, &shuriken, &sungod})
+        if (Object* o = icon->get(); o && !o->pending_destroy()) o->set_active(icon == &shown);
+    Object* o = shown.get();
+    if (!o || id < 1 || id > static_cast<int>(variations.size())) return;
+    if (Sprite* s = o->get<Sprite>()) s->art = variations[static_cast<std::size_t>(id - 1)];
+}
+
 void Katanatype::struck() {
     // The trail is for the flight only; later contacts find none.
     if (Trail* t = object().get<Trail>()) engine().destroy(t);

@@ -85,4 +85,17 @@ protected:
     std::span<const WeaponTuning> tuning() const override { return table(); }
 };
 
+// The icon of the weapons-left counter: the kind of the saved weapon id, in that id's own
+// look, so the counter never shows a katana while shurikens are thrown.
+class Weaponicon : public Behaviour {
+public:
+    Ref<Object> katana;           // one icon object per kind, each with a Sprite
+    Ref<Object> shuriken;
+    Ref<Object> sungod;
+    std::vector<Art> variations;  // looks by weapon id, from id 1
+
+    void start() override;
+    static void describe(Describer<Weaponicon>& d);
+};
+
 } // namespace nk

@@ -149,6 +149,24 @@ TEST(ImpactTest, TheCuttingEdgeCountsEveryFruitTaggedEntryOnlyWithALevelManager)
     }
 }
 
+TEST(ImpactTest, AFruitIsCountedOnceWhateverEdgesMeetItAndSoundsItsCut) {
+    FixtureContent fixture;
+    // Two hanging katanas, one under the other: the fruit falls through both edges.
+    json upper = weapon_set("katana", {0, 0});
+    json lower = weapon_set("katana", {0, -1.2f});
+    lower["id"] = "lower_set";
+    lower["name"] = "Lower Set";
+    json fruit = {{"name", "Fruit"}, {"tag", "Fruit"}, {"position", {0.4, 1.5}},
+                  {"components", {{{"type", "Body"}}, {{"type", "CircleCollider"}, {"radius", 0.3}, {"trigger", true}},
+                                  {{"type", "SoundSource"}}}}};
+    auto game = weapon_level(fixture, json::array({upper, lower, fruit}));
+    game->seconds(1.2);
+    ASSERT_LT(game->find("Fruit")->position().y, -2.0f);  // it has passed the lower blade
+    EXPECT_EQ(god_of(*game).count, 4);
+    const std::vector<std::string> clips = game->sounds();
+    EXPECT_EQ(count_of(clips, "cut1") + count_of(clips, "cut2") + count_of(clips, "cut3"), 1);
+}
+
 TEST(ImpactTest, TheStopperFreezesAGuillotineBladeWithABodyOnly) {
     FixtureContent fixture;
     const json stopper = {{"name", "Stopper"}, {"position", {0, -2}},
