@@ -163,6 +163,7 @@ TEST(LevelDisplayTest, LevelBonusGrowsWithTheLevel) {
             game.frames(1);
             EXPECT_EQ(god_of(game).points, 100 + c.amount);
             EXPECT_EQ(god_of(game).refpoint, 100 + c.amount);
+            EXPECT_EQ(text_of(game, "Points Text"), std::to_string(100 + c.amount));  // the counter jumps at once
             EXPECT_EQ(text_of(game, "Bonus Text"), c.amount ? std::to_string(c.amount) : "x");
         }
     }

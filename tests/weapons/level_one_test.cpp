@@ -99,7 +99,7 @@ TEST(LevelOneTest, TheWeaponsLeftIconShowsTheKindAndLookOfTheSavedWeapon) {
     }
 }
 
-TEST(LevelOneTest, TheCannonOrangeRisesInsideEveryCameraFitAndComesDownOnTheField) {
+TEST(LevelOneTest, TheCannonOrangeRisesInsideEveryCameraFitAndComesToRestOnTheField) {
     // The lowest top of a view is the small-screen fit's (size 5.35 about height 0); the
     // narrowest view is 4:3 at size 7.25, 9.67 to either side.
     const float top = 5.346794f;
@@ -110,7 +110,7 @@ TEST(LevelOneTest, TheCannonOrangeRisesInsideEveryCameraFitAndComesDownOnTheFiel
         auto game = shipped_level_one(1, seed);
         Body* body = nullptr;
         float highest = -100.0f, leftmost = 100.0f;
-        for (int frame = 0; frame < 60 * 6; ++frame) {
+        for (int frame = 0; frame < 60 * 12; ++frame) {
             game->frames(1);
             if (!body)
                 for (const auto& o : game->engine().objects())
@@ -127,7 +127,9 @@ TEST(LevelOneTest, TheCannonOrangeRisesInsideEveryCameraFitAndComesDownOnTheFiel
         ASSERT_NE(body, nullptr) << "the cannon did not fire";
         EXPECT_LT(highest + 0.33f, top);
         EXPECT_GT(leftmost - 0.33f, -side);
-        EXPECT_LT(body->object().position().y, -3.0f) << "it came down";
+        // Missed, it comes to rest on the field, where an edge can still reach it.
+        EXPECT_LT(body->object().position().y, -3.0f);
+        EXPECT_LT(std::fabs(body->object().position().x), side - 0.33f);
     }
     EXPECT_EQ(fastest, 16);  // the seeds reached the steepest shot
 }
