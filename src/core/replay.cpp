@@ -61,7 +61,8 @@ Sequence Replayicon::Active() {
             play_state(object(), "Replayicon");
         else
             once = true;
-        co_await wait(static_cast<double>(engine().random().range(3, 7)));
+        // 3, 4 or 5 seconds: whole-number draws leave out their upper end.
+        co_await wait(static_cast<double>(engine().random().range(3, 6)));
     }
 }
 
@@ -85,8 +86,9 @@ Sequence Skip::New() {
     set_active(blackin, true);
     co_await wait(0.35);
     Settings& s = engine().settings();
-    // Skipping the introduction starts the game afresh at level 1.
-    s.set("points", 10);
+    // Skipping the introduction starts at level 1 with the gift of 10 points. A balance
+    // the player still holds (the third failure of the first block leads here) is kept.
+    if (s.get("points") <= 0) s.set("points", 10);
     s.set("level", 1);
     s.save();
     engine().load_scene("1");

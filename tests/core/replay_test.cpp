@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <set>
+
 using namespace nk;
 using namespace nk::test;
 using nlohmann::json;
@@ -100,53 +103,65 @@ TEST(ReplayTest, WithNoTargetLeftTheButtonIsDimmedAndDoesNothing) {
     EXPECT_EQ(GOD::strivecounter, 0);
 }
 
-TEST(ReplayTest, TheIconWigglesEveryThreeToSixSecondsAfterAQuietFirstWait) {
+// The wait is a whole number drawn from 3 up to 6, 6 excluded.
+TEST(ReplayTest, TheIconWigglesEveryThreeToFiveSecondsAfterAQuietFirstWait) {
     FixtureContent fixture;
     json extra = json::array(
         {{{"name", "Icon"}, {"components", {{{"type", "Animator"}, {"animations", "display"}}, {{"type", "Replayicon"}}}}}});
     auto game = start_level(fixture, 7, {{"level", 6}}, json::object(), extra);
     const double t0 = game->engine().clock().time();
-    game->seconds(30.0);
+    game->seconds(60.0);
     std::vector<double> wiggles;
     for (const GameEvent* e : game->recorder().of_kind("animation"))
         if (e->data["object"] == "Icon" && e->data["state"] == "Replayicon") wiggles.push_back(e->time - t0);
-    ASSERT_GE(wiggles.size(), 4u);
+    ASSERT_GE(wiggles.size(), 10u);
+    std::set<long> gaps;
     double last = 0.0;
     for (double t : wiggles) {
         const double gap = t - last;
         EXPECT_NEAR(gap, std::round(gap), 1e-6) << t;
-        EXPECT_GE(gap, 3.0 - 1e-6) << t;
-        EXPECT_LE(gap, 6.0 + 1e-6) << t;
+        gaps.insert(std::lround(gap));
         last = t;
     }
+    EXPECT_EQ(gaps, (std::set<long>{3, 4, 5}));
 }
 
-TEST(SkipTest, StartsAfreshAtLevelOneHalfASecondAfterThePress) {
-    FixtureContent fixture;
-    json extra = json::array({
-        {{"name", "Skip"},
-         {"components",
-          {{{"type", "Skip"}, {"god", "god"}, {"blackin", "blackin"}, {"skip", "look"}},
-           {{"type", "SoundSource"}, {"clip", "click"}},
-           {{"type", "Button"}, {"method", "ButtonActive"}}}}},
-        {{"id", "look"}, {"name", "Skip Look"}, {"components", {{{"type", "Animator"}, {"animations", "display"}}}}},
-    });
-    auto game = start_level(fixture, 0, {{"level", -4}, {"points", 340}, {"wepid", 5}, {"s1", 1}}, json::object(), extra);
-    god_of(*game).allow = true;
-    game->session().tap("Skip");
-    EXPECT_FALSE(god_of(*game).allow);
-    EXPECT_EQ(sounds_of(*game, "Skip"), (std::vector<std::string>{"click"}));
-    EXPECT_EQ(states_on(*game, "Skip Look").back(), "Skip2");
-    game->session().tap("Skip");  // leaving already: only the look replays
-    EXPECT_EQ(sounds_of(*game, "Skip").size(), 1u);
-    // The press was two frames ago.
-    EXPECT_NEAR(run_until_load(*game, 2.0) + 2.0 / 60.0, 0.5, 1e-6);
-    EXPECT_EQ(loads_of(*game).back().name, "1");
-    EXPECT_EQ(game->settings().get("points"), 10);
-    EXPECT_EQ(game->settings().get("level"), 1);
-    EXPECT_EQ(game->settings().get("wepid"), 5);
-    EXPECT_TRUE(game->settings().has("s1"));
-    EXPECT_EQ(saves_of(*game), 1);
+TEST(SkipTest, StartsAtLevelOneHalfASecondAfterThePressKeepingAPositiveBalance) {
+    // "level" -4: the third failure in the first block led here; a balance kept through a
+    // progress reset must survive the skip. An empty balance starts with the gift of 10.
+    struct Case {
+        int saved, after;
+    };
+    const Case cases[] = {{340, 340}, {0, 10}, {-20, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved);
+        FixtureContent fixture;
+        json extra = json::array({
+            {{"name", "Skip"},
+             {"components",
+              {{{"type", "Skip"}, {"god", "god"}, {"blackin", "blackin"}, {"skip", "look"}},
+               {{"type", "SoundSource"}, {"clip", "click"}},
+               {{"type", "Button"}, {"method", "ButtonActive"}}}}},
+            {{"id", "look"}, {"name", "Skip Look"}, {"components", {{{"type", "Animator"}, {"animations", "display"}}}}},
+        });
+        auto game =
+            start_level(fixture, 0, {{"level", -4}, {"points", c.saved}, {"wepid", 5}, {"s1", 1}}, json::object(), extra);
+        god_of(*game).allow = true;
+        game->session().tap("Skip");
+        EXPECT_FALSE(god_of(*game).allow);
+        EXPECT_EQ(sounds_of(*game, "Skip"), (std::vector<std::string>{"click"}));
+        EXPECT_EQ(states_on(*game, "Skip Look").back(), "Skip2");
+        game->session().tap("Skip");  // leaving already: only the look replays
+        EXPECT_EQ(sounds_of(*game, "Skip").size(), 1u);
+        // The press was two frames ago.
+        EXPECT_NEAR(run_until_load(*game, 2.0) + 2.0 / 60.0, 0.5, 1e-6);
+        EXPECT_EQ(loads_of(*game).back().name, "1");
+        EXPECT_EQ(game->settings().get("points"), c.after);
+        EXPECT_EQ(game->settings().get("level"), 1);
+        EXPECT_EQ(game->settings().get("wepid"), 5);
+        EXPECT_TRUE(game->settings().has("s1"));
+        EXPECT_EQ(saves_of(*game), 1);
+    }
 }
 
 TEST(RestartTest, ATapLeadsToSceneS1AQuarterSecondLater) {
