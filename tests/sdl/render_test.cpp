@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <utility>
@@ -389,38 +390,56 @@ TEST(ArtCacheTest, StretchedSvgRewritesOnlyTheRootSize) {
     }
 }
 
-// Both curtains, shut, hide the whole view at every window shape, the widest view (a
-// camera size of 7.25 just under 2:1) included: with everything else hidden and a magenta
-// backdrop, no magenta is left inside the view.
-TEST(CurtainRender, ShutCurtainsCoverTheView) {
+// The curtains in the armory at every window shape, the widest view (a camera size of 7.25
+// just under 2:1) included. Shut, they hide the whole view; at either end of a slide they
+// are clear of it. Everything else is hidden over a magenta backdrop, so magenta in the
+// view is what the curtain leaves uncovered.
+TEST(CurtainRender, ShutCurtainsCoverTheViewAndOpenOnesClearIt) {
     struct Size {
         int width, height;
     };
     const Size sizes[] = {{1280, 720}, {1600, 1200}, {2160, 720}, {1432, 720}};
-    for (const char* curtain : {"Blackqout", "Blackin"}) {
+    struct Case {
+        const char* what;
+        const char* curtain;
+        double closing_after;  // < 0: the opening curtain, seen this long after the start
+        double seconds;
+        bool covered;
+    };
+    const Case cases[] = {
+        {"opening curtain at the start", "Blackqout", -1, 0.0, true},
+        // It starts to lift 0.25 s in, slides for 0.42 s and switches off at 0.7 s.
+        {"opening curtain at the end of its slide", "Blackqout", -1, 0.68, false},
+        {"closing curtain where its slide starts", "Blackin", 1.0, 0.0, false},
+        {"closing curtain shut", "Blackin", 1.0, 0.4, true},
+    };
+    for (const Case& c : cases) {
         for (const Size& size : sizes) {
-            SCOPED_TRACE(std::string(curtain) + " at " + std::to_string(size.width) + "x" +
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(size.width) + "x" +
                          std::to_string(size.height));
             Picture p(shipped_content(), "Armor Shop", size.width, size.height);
             Engine& engine = p.game->engine();
-            if (std::string(curtain) == "Blackin") {
-                p.game->seconds(1.0);  // the opening curtain has lifted and gone
-                p.game->find("Blackin")->set_active(true);
-                p.game->seconds(0.4);
+            if (c.closing_after >= 0) {
+                p.game->seconds(c.closing_after);  // the opening curtain has lifted and gone
+                p.game->find(c.curtain)->set_active(true);
             }
-            Object* shut = p.game->find(curtain);
-            ASSERT_NE(shut, nullptr);
-            ASSERT_TRUE(shut->active());
+            p.game->seconds(c.seconds);
+            Object* curtain = p.game->find(c.curtain);
+            ASSERT_NE(curtain, nullptr);
+            ASSERT_TRUE(curtain->active());
             Camera* camera = engine.main_camera();
             ASSERT_NE(camera, nullptr);
             camera->background = {1.0f, 0.0f, 1.0f, 1.0f};
             for (const auto& o : engine.objects())
-                if (!o->parent() && o.get() != shut && o.get() != &camera->object()) o->set_active(false);
+                if (!o->parent() && o.get() != curtain && o.get() != &camera->object()) o->set_active(false);
             p.draw(0);
             const Viewport v = Camera::viewport(engine.screen());
-            const SDL_Rect view{static_cast<int>(v.x), static_cast<int>(size.height - v.y - v.height),
-                                static_cast<int>(v.width), static_cast<int>(v.height)};
-            EXPECT_EQ(p.count(view, 255, 0, 255, 40), 0);
+            const SDL_Rect view{static_cast<int>(std::lround(v.x)),
+                                static_cast<int>(std::lround(size.height - v.y - v.height)),
+                                static_cast<int>(std::lround(v.width)), static_cast<int>(std::lround(v.height))};
+            const int uncovered = p.count(view, 255, 0, 255, 40);
+            if (c.covered) EXPECT_EQ(uncovered, 0);
+            else EXPECT_EQ(uncovered, view.w * view.h);
         }
     }
 }
