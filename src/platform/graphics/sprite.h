@@ -10,6 +10,7 @@ namespace nk {
 
 // Draws named art at its object's transform. Layers come from content/project.json's
 // draw_layers (back to front); `order` sorts within a layer; depth breaks ties, further first.
+// A size or object scale out of the art's proportions stretches the art to fill it.
 class Sprite : public Component {
 public:
     Art art;
