@@ -130,7 +130,7 @@ TEST(ImpactTest, AKatanaThrownWithADragSticksInTheWoodItFliesInto) {
     EXPECT_EQ(fresh->get<Body>()->type(), BodyType::Static);
 }
 
-TEST(ImpactTest, TheCuttingEdgeCountsEveryFruitTaggedEntryOnlyWithALevelManager) {
+TEST(ImpactTest, TheCuttingEdgeCountsFruitTaggedBodiesOnlyWithALevelManager) {
     for (bool with_god : {true, false}) {
         SCOPED_TRACE(with_god);
         FixtureContent fixture;
