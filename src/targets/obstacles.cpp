@@ -59,19 +59,21 @@ void Circletree::update() {
     const Vec3 to{Goal.x - p.x, Goal.y - p.y, Goal.z - p.z};
     const float distance = std::sqrt(to.x * to.x + to.y * to.y + to.z * to.z);
     const float reach = step * engine().clock().delta();
-    if (distance <= reach || distance == 0.0f) {
-        object().set_position3(Goal);
-    } else {
+    // Judged from the point it was sent to: inside a group, the world position read back
+    // through the parent can miss the goal by a rounding step and never arrive.
+    const bool arrived = distance <= reach || distance == 0.0f;
+    Vec3 next = Goal;
+    if (!arrived) {
         const float f = reach / distance;
-        object().set_position3({p.x + to.x * f, p.y + to.y * f, p.z + to.z * f});
+        next = {p.x + to.x * f, p.y + to.y * f, p.z + to.z * f};
     }
-    const Vec3 now = object().position3();
+    object().set_position3(next);
     if (!horizontal) {
-        if (now.x == Goal.x && now.y == Goal.y && now.z == Goal.z) {
+        if (arrived) {
             allow = false;
             start_sequence(Move());
         }
-    } else if (now.y == Goal.y) {
+    } else if (arrived || std::abs(next.y - Goal.y) <= kSameHeight) {
         start_sequence(Moveh());
     }
 }

@@ -29,6 +29,9 @@ public:
     static constexpr float kRedrawLow = -4.0f;
     static constexpr float kRedrawHigh = -2.5f;
     static constexpr double kHorizontalDelay = 0.75;
+    // Heights closer than this are the same: a level step along x keeps its height only to
+    // within rounding once a parent's offset is in the sum.
+    static constexpr float kSameHeight = 1e-4f;
 
 private:
     Sequence Starting();

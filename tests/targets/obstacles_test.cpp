@@ -165,3 +165,22 @@ TEST(WandererTest, AHorizontalWandererStartsAfterThreeQuartersOfASecondAndDrifts
     EXPECT_GT(lowest, -5.0f);
     EXPECT_LT(highest, -2.0f);
 }
+
+TEST(WandererTest, AWandererInsideAGroupKeepsWandering) {
+    // A group at an offset that world heights do not survive unrounded.
+    for (const bool horizontal : {false, true}) {
+        SCOPED_TRACE(horizontal ? "horizontal" : "vertical");
+        FixtureContent fixture;
+        json set = {{"Circletree.horizontal", horizontal}, {"Circletree.periodmin", 0.3}, {"Circletree.periodmax", 0.6},
+                    {"Circletree.step", 2.0}};
+        json group = {{"name", "Group"}, {"position", {0.1, 0.3}},
+                      {"children", json::array({placed("wanderer", {0.7f, -2.3f}, "", set)})}};
+        auto game = start_targets_level(fixture, json::array({group}));
+        Object* w = game->find("Wanderer");
+        const auto path = track(*game, *w, 40.0);
+        // Still on the move in the last five seconds, as it was in the first.
+        const Vec3 a = path[path.size() - 300], b = path.back();
+        EXPECT_FALSE(same(a, b)) << "stuck at " << b.x << ", " << b.y;
+        if (horizontal) EXPECT_LT(b.x, a.x);
+    }
+}
