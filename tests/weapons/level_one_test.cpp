@@ -175,3 +175,28 @@ TEST(LevelOneTest, TheGroundCoversTheBottomOfEveryCameraFit) {
         EXPECT_EQ(uncovered, 0);
     }
 }
+
+TEST(LevelOneTest, ASpentReplayButtonShadesItsFaceInsteadOfHidingTheIcon) {
+    auto game = shipped_level_one(1);
+    GOD* god = game->engine().find_first<GOD>();
+    ASSERT_NE(god, nullptr);
+    for (int i = 0; i < 4; ++i) god->Goal();
+    game->frames(2);
+    Object* button = game->find("Replay Button");
+    ASSERT_NE(button, nullptr);
+    const Sprite* shade = button->get<Sprite>();
+    const Object* face = button->find_child("Face");
+    ASSERT_NE(face, nullptr);
+    const Sprite* look = face->get<Sprite>();
+    ASSERT_NE(look, nullptr);
+    EXPECT_EQ(shade->color.a, 0.5f);  // dimmed, as the button does once no target is left
+    EXPECT_EQ(shade->color.r, 0.0f);
+    // The face keeps its colours, lies under the shade on the same layer and shows the
+    // same look, so the icon reads through at half strength.
+    EXPECT_TRUE(face->active());
+    EXPECT_EQ(look->color.a, 1.0f);
+    EXPECT_EQ(look->color.r, 1.0f);
+    EXPECT_EQ(look->layer, shade->layer);
+    EXPECT_LT(look->order, shade->order);
+    EXPECT_EQ(look->art.name, shade->art.name);
+}
