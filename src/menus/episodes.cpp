@@ -78,9 +78,19 @@ void Episodebtn::ButtonActive() {
     click(go);
 }
 
+// Another press on the menu can switch this button's sheet off while the curtain falls,
+// which ends the wait: leave at once rather than stay behind a shut curtain.
+void Episodebtn::on_disable() {
+    if (!leaving || object().pending_destroy()) return;
+    leaving = false;
+    engine().load_scene("Episodes");
+}
+
 Sequence Episodebtn::Armoryy() {
+    leaving = true;
     set_active(blackin, true);
     co_await wait(0.35);
+    leaving = false;
     engine().load_scene("Episodes");
 }
 

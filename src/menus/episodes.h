@@ -36,10 +36,13 @@ public:
     Ref<GOD> god;
 
     void ButtonActive();
+    void on_disable() override;
     static void describe(Describer<Episodebtn>& d);
 
 private:
     Sequence Armoryy();
+
+    bool leaving = false;  // the curtain is falling for the episode screen
 };
 
 // The two page arrows. Only the arrow that leads to the other page has a tap area; a turn

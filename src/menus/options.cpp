@@ -91,10 +91,18 @@ void Yes::ButtonActive() {
     click(goback);
     play_state(object(), "Btn2");
     set_active(blackin, true);
+    confirmed = true;
 }
 
 void Yes::Activate() {
+    confirmed = false;
     if (GOD* god = God.get(); god && !god->pending_destroy()) god->Delete();
+}
+
+// A press on the decline button can switch the sheet off before the animation calls
+// Activate; the curtain is already shut, so the confirmed reset still runs.
+void Yes::on_disable() {
+    if (confirmed && !object().pending_destroy()) Activate();
 }
 
 void No::describe(Describer<No>& d) {

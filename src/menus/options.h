@@ -74,10 +74,13 @@ public:
     Ref<Object> goback;
 
     void ButtonActive();
+    void on_disable() override;
     static void describe(Describer<Yes>& d);
 
 private:
     void Activate();
+
+    bool confirmed = false;  // pressed, the reset not yet run
 };
 
 // Declines the reset: back to the panel that holds the reset button.

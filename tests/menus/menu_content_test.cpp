@@ -192,6 +192,43 @@ TEST(MenuContentTest, EpisodesButtonLeadsToTheEpisodeScreen) {
     EXPECT_EQ(game->loads().back(), (std::pair<int, std::string>{kEpisodesScene, "Episodes"}));
 }
 
+// A second press on the panel while the curtain falls switches off the sheet of the first
+// button; the scene change it started still comes, so the level is never left behind a
+// shut curtain.
+TEST(MenuContentTest, AButtonThatClosedTheCurtainStillLeavesWhenItsSheetGoesOff) {
+    struct Case {
+        const char* sheet;   // how far into the menu the first button is
+        const char* first;   // closes the curtain
+        const char* second;  // switches the first one's sheet off
+        std::pair<int, std::string> load;
+        int level;
+    };
+    const Case cases[] = {
+        {"", "Episodes Button", "Resume Button", {kEpisodesScene, "Episodes"}, 6},
+        {"", "Episodes Button", "Options Button", {kEpisodesScene, "Episodes"}, 6},
+        {"Reset Button", "Yes Button", "No Button", {1, "1"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+        FixtureContent fixture;
+        auto game = level(fixture, "7", {{"level", 6}, {"points", 40}});
+        open_menu(*game);
+        if (*c.sheet) {
+            press(*game, "Options Button");
+            game->seconds(0.3);
+            press(*game, c.sheet);
+            game->seconds(0.3);
+        }
+        press(*game, c.first);
+        game->seconds(0.1);
+        press(*game, c.second);
+        game->seconds(1.0);
+        EXPECT_EQ(game->loads().size(), 2u);
+        EXPECT_EQ(game->loads().back(), c.load);
+        EXPECT_EQ(game->settings().get("level"), c.level);
+    }
+}
+
 TEST(RatePromptContentTest, TheWonLevelWaitsForAnAnswerEitherWay) {
     struct Case {
         const char* button;
