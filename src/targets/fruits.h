@@ -100,13 +100,20 @@ public:
     static constexpr float kSpeed = 1.75f;
 };
 
-// Counts every "Fruit"-tagged collider that enters as one target done.
+// Counts each "Fruit"-tagged body that enters as one target done, once: a fruit that
+// bounces out and back in, or on into another collector, is still one target.
 class Applecol : public Behaviour {
 public:
     Ref<GOD> god;
 
     void on_trigger_enter(Object& other) override;
     static void describe(Describer<Applecol>& d);
+    // Forgets the fruit already collected (a fresh run of the game).
+    static void forget_collected();
+
+private:
+    // True the first time a fruit is asked about; fruit that is gone drops out.
+    static bool first_collect(Object& fruit);
 };
 
 } // namespace nk

@@ -242,12 +242,15 @@ TEST(FruitsTest, AFruitHalfBumpsOnlyWhenItLandsFastEnough) {
     }
 }
 
-TEST(FruitsTest, ACollectorCountsEveryFruitBodyEachTimeItEnters) {
+TEST(FruitsTest, ACollectorCountsEachFruitBodyOnce) {
     FixtureContent fixture;
-    json collector = {{"name", "Collector"}, {"position", {0, 0}},
-                      {"components", {{{"type", "Applecol"}, {"god", "god"}},
-                                      {{"type", "BoxCollider"}, {"trigger", true}, {"size", {1, 1}}}}}};
-    auto game = start_targets_level(fixture, json::array({collector}), {{"count", 5}});
+    auto collector = [](const std::string& name, float x) {
+        return json{{"name", name}, {"position", {x, 0}},
+                    {"components", {{{"type", "Applecol"}, {"god", "god"}},
+                                    {{"type", "BoxCollider"}, {"trigger", true}, {"size", {1, 1}}}}}};
+    };
+    auto game = start_targets_level(fixture, json::array({collector("Collector", 0), collector("Second Collector", 3)}),
+                                    {{"count", 5}});
     auto send = [&](Vec2 from, Vec2 v) {
         Object* f = game->engine().instantiate(TemplateName{"targets/cannon_fruit"}, from, 0.0f);
         Body* b = f->children().front()->get<Body>();
@@ -256,12 +259,20 @@ TEST(FruitsTest, ACollectorCountsEveryFruitBodyEachTimeItEnters) {
         return b;
     };
     Body* fruit = send({-2, 0}, {10, 0});
-    game->frames(30);
+    game->frames(12);
     EXPECT_EQ(god_of(*game).count, 4);
-    fruit->set_velocity({-10, 0});  // back through the collector: counted again
+    // Bouncing back out and in again, or on into another collector, it is still one target:
+    // counting it again would win the level with fruit left.
+    fruit->set_velocity({-10, 0});
+    game->frames(30);
+    fruit->set_velocity({10, 0});
+    game->frames(60);
+    EXPECT_GT(fruit->object().position().x, 4.0f) << "it went through both";
+    EXPECT_EQ(god_of(*game).count, 4);
+    // Each other fruit counts, and anything else passes unseen.
+    send({-2, 0}, {10, 0});
     game->frames(30);
     EXPECT_EQ(god_of(*game).count, 3);
-    // Anything else passes unseen.
     throw_weapon(*game, "shuriken", {-2, 0}, {10, 0});
     game->frames(30);
     EXPECT_EQ(god_of(*game).count, 3);
