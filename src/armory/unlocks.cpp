@@ -92,6 +92,8 @@ void Plusbutton::ButtonActive() {
     }
     if (tier == 0 && kind == ArmoryKind::Katana) start_sequence(Marker());
     if (tier + 1 == info.upgrades.size()) {
+        // The wait for the hint ends with this button: give way now.
+        if (marker_due) swap_markers();
         set_active(lvs, true);
         play_state(lvs, "lvs");
         destroy(engine(), ticket.get());
@@ -100,7 +102,13 @@ void Plusbutton::ButtonActive() {
 }
 
 Sequence Plusbutton::Marker() {
+    marker_due = true;
     co_await wait(1.0);
+    swap_markers();
+}
+
+void Plusbutton::swap_markers() {
+    marker_due = false;
     set_active(marker1, false);
     set_active(marker2, true);
 }

@@ -35,6 +35,9 @@ public:
 
 private:
     Sequence Marker();
+    void swap_markers();
+
+    bool marker_due = false;  // the hint gives way a second after "k2" is bought
 };
 
 // An upgrade mark: lit when its tier is owned, with a short effect when it is bought.

@@ -77,6 +77,21 @@ TEST(PlusbuttonTest, FirstKatanaUpgradeWithExactlyThePrice) {
     EXPECT_TRUE(part_on(*game, "K Mark 2", "Lit"));
 }
 
+// Both katana tiers in quick succession: the button goes with the second buy, and the hint
+// that points at it must not be left behind.
+TEST(PlusbuttonTest, BothKatanaTiersWithinASecondStillRetireTheHint) {
+    FixtureContent fixture;
+    auto game = open_shop(fixture, {{"points", 2 * kKatanaUpgrade}});
+    press(*game, "Katana Plus");
+    game->seconds(0.3);
+    press(*game, "Katana Plus");
+    EXPECT_TRUE(game->settings().has("k3"));
+    game->seconds(1.0);
+    EXPECT_TRUE(gone(*game, "Katana Plus"));
+    EXPECT_FALSE(active(*game, "Marker1"));
+    EXPECT_TRUE(active(*game, "Marker2"));
+}
+
 TEST(PlusbuttonTest, PressesBuyTiersInOrderUntilTheLastRemovesTheButton) {
     FixtureContent fixture;
     auto game = open_shop(fixture, {{"g1", 1}, {"points", 4 * kSungodUpgrade + 20}});
