@@ -52,6 +52,9 @@ Sequence Episodes::Episodess() {
     co_await wait(0.15);
     set_active(blackin, true);
     co_await wait(0.75);
+    // Play resumes at the first level of the saved block, so the block is played again
+    // from there: what its levels won in the unfinished pass must not count twice.
+    GOD::temp2point = 0;
     // A saved level that names no scene resumes at the start scene.
     load_level_or_start(engine(), engine().settings().get("level"));
 }

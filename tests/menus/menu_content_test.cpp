@@ -292,6 +292,29 @@ TEST(EpisodesContentTest, ArrowsTurnThePagesAndTheFirstTileResumesTheSavedBlock)
     EXPECT_EQ(game.loads().back(), (std::pair<int, std::string>{11, "11"}));
 }
 
+// Leaving a block half played through the episode screen and resuming it replays its
+// levels from the first: the points they won in the unfinished pass must not count again.
+TEST(EpisodesContentTest, ResumingTheBlockDropsThePointsOfItsUnfinishedPass) {
+    FixtureContent fixture;
+    TestGame game(shipped(fixture, {{"6", level_with_menu()}, {"7", level_with_menu()}}),
+                  {{"begin", 1}, {"level", 6}, {"points", 40}});
+    GOD::temp2point = 30;  // level 6 has been won in this pass
+    game.start("7");
+    game.frames(1);
+    ASSERT_EQ(game.get<GOD>("god")->points, 70);
+
+    open_menu(game);
+    press(game, "Episodes Button");
+    game.seconds(0.5);
+    ASSERT_EQ(game.loads().back(), (std::pair<int, std::string>{kEpisodesScene, "Episodes"}));
+    game.seconds(0.5);
+    press(game, "Episode 1");
+    game.seconds(1.0);
+    ASSERT_EQ(game.loads().back(), (std::pair<int, std::string>{6, "6"}));
+    game.frames(1);
+    EXPECT_EQ(game.get<GOD>("god")->points, 40);
+}
+
 TEST(EndingContentTest, EachChoiceGoesWhereItSays) {
     struct Case {
         const char* choice;
