@@ -1,7 +1,9 @@
 #include "menus/ending.h"
 
+#include "armory/economy.h"
 #include "core/god.h"
 #include "core/scene_calls.h"
+#include "platform/settings.h"
 
 namespace nk {
 
@@ -51,6 +53,12 @@ Sequence Ending::ArmoryShoppp() {
 Sequence Ending::Levelsss() {
     set_active(blackin, true);
     co_await wait(kCurtainSeconds);
+    // The last block was won but is not saved; the episode tile replays the saved block
+    // afresh, so its points are kept here, as the shop keeps them.
+    if (GOD* g = god.get(); g && !g->pending_destroy()) {
+        bank_points(engine(), *g);
+        engine().settings().save();
+    }
     engine().load_scene("Episodes");
 }
 

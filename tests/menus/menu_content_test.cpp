@@ -341,3 +341,23 @@ TEST(EndingContentTest, EachChoiceGoesWhereItSays) {
         }
     }
 }
+
+// The last block was won but not saved when the ending screen opens. Going back to the
+// episodes keeps its points as the shop does, and resuming the block adds them once.
+TEST(EndingContentTest, TheLastBlocksPointsAreKeptOnTheWayToTheEpisodes) {
+    FixtureContent fixture;
+    TestGame game(shipped(fixture, {{"46", level_with_menu()}}), {{"level", 46}, {"points", 400}, {"begin", 1}});
+    GOD::temp2point = 150;  // levels 46 to 50 won in this pass
+    game.start("Ending");
+    game.seconds(0.5);
+    ASSERT_TRUE(game.session().tap("Levels"));
+    game.seconds(0.4);
+    ASSERT_EQ(game.loads().back(), (std::pair<int, std::string>{kEpisodesScene, "Episodes"}));
+    EXPECT_EQ(game.settings().get("points"), 550);
+    game.seconds(0.5);
+    press(game, "Episode 1");
+    game.seconds(1.0);
+    ASSERT_EQ(game.loads().back(), (std::pair<int, std::string>{46, "46"}));
+    game.frames(1);
+    EXPECT_EQ(game.get<GOD>("god")->points, 550);
+}
