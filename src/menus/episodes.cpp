@@ -11,6 +11,8 @@ namespace nk {
 
 namespace {
 
+constexpr int kLastLevel = 50;
+
 void click(const Ref<Object>& source) {
     if (Object* o = source.get()) play_sound(*o);
 }
@@ -55,8 +57,10 @@ Sequence Episodes::Episodess() {
     // Play resumes at the first level of the saved block, so the block is played again
     // from there: what its levels won in the unfinished pass must not count twice.
     GOD::temp2point = 0;
-    // A saved level that names no scene resumes at the start scene.
-    load_level_or_start(engine(), engine().settings().get("level"));
+    // A saved level that names no level resumes at the start scene: a screen's number (a
+    // damaged store) would otherwise lead away from play, or back here for good.
+    const int level = engine().settings().get("level");
+    load_level_or_start(engine(), level >= 1 && level <= kLastLevel ? level : 0);
 }
 
 Sequence Episodes::Active() {

@@ -58,8 +58,10 @@ std::pair<std::string, int> draw(TestGame& game, const std::string& name) {
 } // namespace
 
 TEST(EpisodesTest, FirstTileResumesTheSavedBlock) {
-    // A saved level that names no scene (the -4 of a lost first block) resumes at the start.
-    for (const auto& [level, scene] : {std::pair{11, 11}, std::pair{0, 0}, std::pair{-4, 0}}) {
+    // A saved level that names no level (the -4 of a lost first block, or a screen's number
+    // in a damaged store, which would bring the player back here for good) resumes at the start.
+    for (const auto& [level, scene] : {std::pair{11, 11}, std::pair{50, 50}, std::pair{0, 0}, std::pair{-4, 0},
+                                       std::pair{51, 0}, std::pair{kEpisodesScene, 0}}) {
         SCOPED_TRACE(level);
         FixtureContent fixture;
         auto game = episodes(fixture, {{"level", level}});
