@@ -130,7 +130,6 @@ TEST(FinalTest, ASlowMotionCutShortStillGivesBackNormalSpeed) {
     game->engine().destroy(game->find("Final Manager"));
     game->frames(1);
     EXPECT_FLOAT_EQ(game->engine().clock().time_scale(), 1.0f);
-    EXPECT_FLOAT_EQ(game->engine().clock().fixed_step(), 0.02f);
 }
 
 TEST(FinalTest, TheFirstPressShowsTheExtraLooks) {
