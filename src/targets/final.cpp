@@ -29,7 +29,6 @@ void FinalManager::Active() {
 
 void FinalManager::SlowDown() {
     Clock& clock = engine().clock();
-    if (!m_slowed) m_step_before = clock.fixed_step();
     clock.set_time_scale(slowdownfactor);
     clock.set_fixed_step(clock.time_scale() * kBaseStep);
     m_slowed = true;
@@ -45,7 +44,6 @@ void FinalManager::restore_speed() {
     if (!m_slowed) return;
     m_slowed = false;
     engine().clock().set_time_scale(1.0f);
-    engine().clock().set_fixed_step(m_step_before);
 }
 
 void FinalManager::on_disable() { restore_speed(); }

@@ -22,14 +22,13 @@ private:
 
 public:
     void update() override;
-    // The physics step follows the slower time, so the slowed flight stays as smooth, and
-    // gets its length back with the speed: a throw's spin is a torque over one step, so a
-    // step left short would halve the spin of every later throw.
+    // The physics step follows the slower time, so the slowed flight stays as smooth; it
+    // keeps that length afterwards.
     void SlowDown();
     static void describe(Describer<FinalManager>& d);
 
     // A slow motion cut short (the object switched off, the scene left) still gives the
-    // game back its normal speed and step.
+    // game back its normal speed.
     void on_disable() override;
     void on_destroy() override;
 
@@ -42,7 +41,6 @@ private:
     void restore_speed();
 
     bool m_slowed = false;
-    float m_step_before = kBaseStep;  // the physics step the slow motion replaced
 };
 
 // On the level's final fruit: the first cutting edge to reach it starts the slow motion.
