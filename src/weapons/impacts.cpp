@@ -51,31 +51,13 @@ void Chop::describe(Describer<Chop>& d) {
     d.field("Knife", &Chop::Knife).field("god", &Chop::god).field("library", &Chop::library);
 }
 
-namespace {
-std::vector<Ref<Object>>& counted_fruit() {
-    static std::vector<Ref<Object>> fruit;
-    return fruit;
-}
-} // namespace
-
-void Chop::forget_counted() { counted_fruit().clear(); }
-
-bool Chop::first_count(Object& fruit) {
-    auto& list = counted_fruit();
-    std::erase_if(list, [](const Ref<Object>& r) { return !r; });
-    for (const Ref<Object>& r : list)
-        if (r.get() == &fruit) return false;
-    list.emplace_back(&fruit);
-    return true;
-}
-
 void Chop::on_trigger_enter(Object& other) {
     if (other.tag != "Fruit") return;
     GOD* g = god.get();
     if (!g || g->pending_destroy()) return;
     // A fruit that flies on through a second edge, or rolls into a weapon stuck in the
     // ground, is still one target: counting it again would win with fruit left standing.
-    if (!first_count(other)) return;
+    if (!first_fruit_count(other)) return;
     if (!library.empty()) {
         const int k = engine().random().range(0, static_cast<int>(library.size()));
         play_one_shot(other, library[static_cast<std::size_t>(k)]);

@@ -39,12 +39,6 @@ public:
 
     void on_trigger_enter(Object& other) override;
     static void describe(Describer<Chop>& d);
-    // Forgets the fruit already counted (a fresh run of the game).
-    static void forget_counted();
-
-private:
-    // True the first time a fruit is asked about; fruit that is gone drops out.
-    static bool first_count(Object& fruit);
 };
 
 // Freezes a guillotine blade that falls into it.

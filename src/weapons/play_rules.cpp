@@ -5,6 +5,9 @@
 #include "platform/input/input.h"
 #include "platform/physics/body.h"
 #include "platform/physics/collider.h"
+#include "platform/ref.h"
+
+#include <vector>
 
 namespace nk {
 
@@ -31,5 +34,23 @@ Vec2 own_velocity_at_touch(const Contact& contact) {
         if (const Body* b = c->attached_body(); b && b->type() == BodyType::Dynamic) other = b->velocity();
     return other - contact.relative_velocity;
 }
+
+namespace {
+std::vector<Ref<Object>>& counted_fruit() {
+    static std::vector<Ref<Object>> fruit;
+    return fruit;
+}
+} // namespace
+
+bool first_fruit_count(Object& fruit) {
+    auto& list = counted_fruit();
+    std::erase_if(list, [](const Ref<Object>& r) { return !r; });
+    for (const Ref<Object>& r : list)
+        if (r.get() == &fruit) return false;
+    list.emplace_back(&fruit);
+    return true;
+}
+
+void forget_counted_fruit() { counted_fruit().clear(); }
 
 } // namespace nk

@@ -4,6 +4,7 @@
 #include "weapons/aim_aids.h"
 #include "weapons/impacts.h"
 #include "weapons/paper.h"
+#include "weapons/play_rules.h"
 #include "weapons/weapon_sets.h"
 
 namespace nk {
@@ -24,7 +25,7 @@ void register_weapons(Registry& registry) {
     registry.add<Tutorial>("Tutorial");
     registry.add<Paper>("Paper");
     registry.add<PRange>("PRange");
-    registry.on_new_run(&Chop::forget_counted);
+    registry.on_new_run(&forget_counted_fruit);
 }
 
 } // namespace nk
