@@ -38,10 +38,19 @@ void Ending::on_tap_down() {
     }
 }
 
+// The last block was won but is not saved, and both playing again and the episode tile
+// start a block afresh: its points are kept here, as the shop keeps them on leaving.
+void Ending::keep_last_block_points() {
+    if (GOD* g = god.get(); g && !g->pending_destroy()) bank_points(engine(), *g);
+}
+
 Sequence Ending::Deleteee() {
     set_active(blackin, true);
     co_await wait(kCurtainSeconds);
-    if (GOD* g = god.get(); g && !g->pending_destroy()) g->Delete();
+    if (GOD* g = god.get(); g && !g->pending_destroy()) {
+        keep_last_block_points();
+        g->Delete();  // saves
+    }
 }
 
 Sequence Ending::ArmoryShoppp() {
@@ -53,12 +62,8 @@ Sequence Ending::ArmoryShoppp() {
 Sequence Ending::Levelsss() {
     set_active(blackin, true);
     co_await wait(kCurtainSeconds);
-    // The last block was won but is not saved; the episode tile replays the saved block
-    // afresh, so its points are kept here, as the shop keeps them.
-    if (GOD* g = god.get(); g && !g->pending_destroy()) {
-        bank_points(engine(), *g);
-        engine().settings().save();
-    }
+    keep_last_block_points();
+    engine().settings().save();
     engine().load_scene("Episodes");
 }
 

@@ -28,6 +28,7 @@ private:
     Sequence Deleteee();
     Sequence ArmoryShoppp();
     Sequence Levelsss();
+    void keep_last_block_points();
 
     bool allow = false;
 };

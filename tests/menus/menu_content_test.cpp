@@ -361,3 +361,20 @@ TEST(EndingContentTest, TheLastBlocksPointsAreKeptOnTheWayToTheEpisodes) {
     game.frames(1);
     EXPECT_EQ(game.get<GOD>("god")->points, 550);
 }
+
+// Playing again from level 1 keeps the points, the last block's included: the reset must
+// not lose what the last five levels won.
+TEST(EndingContentTest, PlayingAgainKeepsTheLastBlocksPoints) {
+    FixtureContent fixture;
+    TestGame game(shipped(fixture, {{"1", level_with_menu()}}), {{"level", 46}, {"points", 400}, {"begin", 1}});
+    GOD::temp2point = 150;
+    game.start("Ending");
+    game.seconds(0.5);
+    ASSERT_TRUE(game.session().tap("Rim"));
+    game.seconds(0.4);
+    ASSERT_EQ(game.loads().back(), (std::pair<int, std::string>{1, "1"}));
+    EXPECT_EQ(game.settings().get("level"), 1);
+    EXPECT_EQ(game.settings().get("points"), 550);
+    game.frames(1);
+    EXPECT_EQ(game.get<GOD>("god")->points, 550);
+}
