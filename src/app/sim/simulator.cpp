@@ -301,9 +301,10 @@ std::vector<std::string> check_content(const fs::path& root, const Registry& reg
     {
         Engine engine(config);
         auto sink = [&](const std::string& line) { errors.push_back(line); };
+        std::set<fs::path> checked;  // scenes that share a file are checked once
         for (int n = 0; n < content->scene_count(); ++n) {
             const json* j = content->scene_json(n);
-            if (!j) continue;
+            if (!j || !checked.insert(content->scene(n)->file).second) continue;
             SceneLoader loader(engine, sink);
             const std::string file = content->display(content->root() / content->scene(n)->file);
             auto roots = loader.read_scene(*j, file);
