@@ -244,30 +244,13 @@ void Appledrop::on_contact(const Contact& contact) {
 
 void Applecol::describe(Describer<Applecol>& d) { d.field("god", &Applecol::god); }
 
-namespace {
-std::vector<Ref<Object>>& collected_fruit() {
-    static std::vector<Ref<Object>> fruit;
-    return fruit;
-}
-} // namespace
-
-void Applecol::forget_collected() { collected_fruit().clear(); }
-
-bool Applecol::first_collect(Object& fruit) {
-    auto& list = collected_fruit();
-    std::erase_if(list, [](const Ref<Object>& r) { return !r; });
-    for (const Ref<Object>& r : list)
-        if (r.get() == &fruit) return false;
-    list.emplace_back(&fruit);
-    return true;
-}
-
 void Applecol::on_trigger_enter(Object& other) {
     if (other.tag != "Fruit") return;
     GOD* g = god.get();
     if (!g || g->pending_destroy()) return;
-    // Counting a fruit on every entry would win the level with fruit left.
-    if (!first_collect(other)) return;
+    // Counting a fruit on every entry, or again after an edge counted it, would win the
+    // level with fruit left.
+    if (!first_fruit_count(other)) return;
     g->Goal();
 }
 

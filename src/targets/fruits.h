@@ -108,12 +108,6 @@ public:
 
     void on_trigger_enter(Object& other) override;
     static void describe(Describer<Applecol>& d);
-    // Forgets the fruit already collected (a fresh run of the game).
-    static void forget_collected();
-
-private:
-    // True the first time a fruit is asked about; fruit that is gone drops out.
-    static bool first_collect(Object& fruit);
 };
 
 } // namespace nk

@@ -17,7 +17,6 @@ void register_targets(Registry& registry) {
     registry.add<Applecut>("Applecut");
     registry.add<Appledrop>("Appledrop");
     registry.add<Applecol>("Applecol");
-    registry.on_new_run(&Applecol::forget_collected);
     registry.add<FinalApple>("FinalApple");
     registry.add<FinalManager>("FinalManager");
     registry.add<Kimono>("Kimono");

@@ -6,6 +6,8 @@
 #include "targets/fruits.h"
 #include "targets_fixture.h"
 
+#include "weapons/play_rules.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -274,6 +276,11 @@ TEST(FruitsTest, ACollectorCountsEachFruitBodyOnce) {
     game->frames(30);
     EXPECT_EQ(god_of(*game).count, 3);
     throw_weapon(*game, "shuriken", {-2, 0}, {10, 0});
+    game->frames(30);
+    EXPECT_EQ(god_of(*game).count, 3);
+    // A fruit a cutting edge has already counted is not counted again by the collector.
+    Body* met = send({-2, 0}, {10, 0});
+    ASSERT_TRUE(first_fruit_count(met->object()));
     game->frames(30);
     EXPECT_EQ(god_of(*game).count, 3);
 }
