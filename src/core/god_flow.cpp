@@ -60,7 +60,11 @@ Sequence GOD::New() {
     set_active(blackin, true);
     co_await wait(0.5);
     Settings& s = e.settings();
-    if (n == 50) s.set("episode1", 1);
+    if (n == 50) {
+        // The completion badge is saved at once: quitting on the ending screen must not lose it.
+        s.set("episode1", 1);
+        s.save();
+    }
     if (n % 5 != 0) {
         e.load_scene(n + 1);
         co_return;

@@ -89,14 +89,19 @@ TEST_F(LevelEndTest, TheBlockSavesThePointsTheCounterShows) {
     EXPECT_EQ(game->settings().get("points"), 160);
 }
 
-TEST_F(LevelEndTest, WinningLevel50ShowsTheEndingWithoutSavingTheBlock) {
+TEST_F(LevelEndTest, WinningLevel50SavesTheBadgeAndShowsTheEndingWithoutSavingTheBlock) {
     play({{"level", 46}, {"points", 500}}, 50);
     EXPECT_NEAR(win(40), 4.0, kTime);
     EXPECT_EQ(scene(), 51);
     EXPECT_EQ(game->settings().get("episode1"), 1);
     EXPECT_EQ(game->settings().get("level"), 46);
     EXPECT_EQ(game->settings().get("points"), 500);
-    EXPECT_EQ(saves_of(*game), 0);  // "episode1" goes to disk with the next save
+    // The badge is saved at once, beside the block's old values.
+    EXPECT_EQ(saves_of(*game), 1);
+    const auto saved = game->recorder().of_kind("save");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0]->data["episode1"], 1) << saved[0]->data.dump();
+    EXPECT_EQ(saved[0]->data["points"], 500) << saved[0]->data.dump();
     EXPECT_EQ(GOD::temp2point, 40);
 }
 
