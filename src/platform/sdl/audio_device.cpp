@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,9 +25,28 @@ void say_silent_once(const std::string& why) {
     std::cerr << "audio: no sound device (" << why << "); playing on silently\n";
 }
 
+// ALSA writes its own lines to standard error when there is no card; the game says so once
+// itself. SDL loads ALSA at run time, so its error handler is reached the same way: no
+// link to it, nothing done where it is missing.
+void silent_alsa_error(const char*, int, const char*, int, const char*, ...) {}
+
+void quiet_alsa() {
+    static const bool done = [] {
+        void* lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);  // kept loaded for the handler
+        if (!lib) return false;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"));
+        if (set) set(&silent_alsa_error);
+        return set != nullptr;
+    }();
+    (void)done;
+}
+
 } // namespace
 
 AudioDevice::AudioDevice() {
+    quiet_alsa();
     if (!open_mixer()) {
         const std::string why = SDL_GetError();
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
