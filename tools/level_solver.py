@@ -1,0 +1,244 @@
+#!/usr/bin/env python3
+# Usage: tools/level_solver.py --sim BUILD/nagekiri-sim --scene 1 --wepid 4 [--set s1=1] [--out WIN.json]
+#
+# Searches for throws that win a level with the saved weapon id, by playing candidate drags
+# in the simulator (deterministic for a seed) and keeping the few best runs after each
+# throw. It uses no more weapons than the level gives. On a win it prints the script (or
+# writes it to --out, ready to sit beside its .out as a checked example); when nothing wins
+# it prints the best run found and exits 1, which is the evidence to start from.
+
+import argparse
+import json
+import math
+import os
+import subprocess
+import sys
+from concurrent.futures import ThreadPoolExecutor
+
+TRACE = ["GOD.allow", "GOD.count", "GOD.knifecount", "Fruitsb.permission"]
+
+
+def parse_args():
+    p = argparse.ArgumentParser(description="Find throws that win a level in the simulator.")
+    p.add_argument("--sim", required=True, help="the nagekiri-sim program")
+    p.add_argument("--scene", default="1", help="level scene number or name (default 1)")
+    p.add_argument("--wepid", type=int, required=True, help="saved weapon id (1-3 katana, 4-7 shuriken, 8-12 disc)")
+    p.add_argument("--set", action="append", default=[], metavar="KEY=N",
+                   help="another saved setting, e.g. s1=1 (repeatable)")
+    p.add_argument("--level", type=int, help="saved level (default: the scene number)")
+    p.add_argument("--points", type=int, default=40, help="saved points (default 40)")
+    p.add_argument("--seed", type=int, default=1)
+    p.add_argument("--content", help="content folder (default: the game's own)")
+    p.add_argument("--beam", type=int, default=4, help="runs kept after each throw (default 4)")
+    p.add_argument("--jobs", type=int, default=min(8, os.cpu_count() or 1))
+    p.add_argument("--from", dest="origin", type=float, nargs=2, default=[-2.0, 0.0],
+                   help="centre of every drag in world units (default -2 0)")
+    p.add_argument("--lengths", type=float, nargs=3, default=[2.0, 7.0, 0.5], metavar=("MIN", "MAX", "STEP"),
+                   help="drag lengths tried (default 2 7 0.5)")
+    p.add_argument("--angles", type=float, nargs=3, default=[-10.0, 85.0, 5.0], metavar=("MIN", "MAX", "STEP"),
+                   help="drag angles tried in degrees from the right (default -10 85 5)")
+    p.add_argument("--waits", type=float, nargs="+", default=[0.3, 1.0, 2.0],
+                   help="seconds waited before a throw (default 0.3 1 2)")
+    p.add_argument("--settle", type=float, default=3.0, help="seconds a throw is watched before it is judged")
+    p.add_argument("--trace", nargs="*", default=[], help="extra values the written script traces")
+    p.add_argument("--comment", default="", help="comment of the written script")
+    p.add_argument("--out", help="write the winning script here")
+    p.add_argument("--verbose", action="store_true", help="print the best steps after each throw")
+    return p.parse_args()
+
+
+def frange(lo, hi, step):
+    n = int(math.floor((hi - lo) / step + 1e-9))
+    return [round(lo + i * step, 4) for i in range(n + 1)]
+
+
+class Runner:
+    def __init__(self, args):
+        self.args = args
+        settings = {"begin": 1, "level": args.level if args.level is not None else int(args.scene),
+                    "wepid": args.wepid, "points": args.points}
+        for kv in args.set:
+            key, _, value = kv.partition("=")
+            settings[key] = int(value)
+        self.settings = settings
+        self.scene = int(args.scene) if args.scene.isdigit() else args.scene
+        # Wait for the level's filter to be up, then tap it to start play.
+        self.opening = [{"frames": 30}, {"tap": "Filter"}]
+
+    def script(self, steps, trace=TRACE, comment="", beside=None):
+        s = {}
+        if comment:
+            s["comment"] = comment
+        s["scene"] = self.scene
+        s["settings"] = self.settings
+        s["seed"] = self.args.seed
+        if self.args.content:
+            # A written script names its content from its own folder, as the simulator reads it.
+            s["content"] = os.path.relpath(self.args.content, beside) if beside else os.path.abspath(self.args.content)
+        s["trace"] = trace
+        s["steps"] = self.opening + steps
+        return s
+
+    def run(self, steps):
+        text = json.dumps(self.script(steps))
+        r = subprocess.run([self.args.sim, "-"], input=text, capture_output=True, text=True)
+        if r.returncode != 0:
+            sys.exit(f"nagekiri-sim failed ({r.returncode}): {r.stderr.strip()}")
+        return judge([json.loads(line) for line in r.stdout.splitlines() if line.strip()])
+
+
+def judge(lines):
+    """What a run came to: won, lost, the targets and weapons left, a held two-hit fruit."""
+    values = {}
+    live = False     # play has gone live once
+    stopped = None   # the frame in which play was stopped, judged once that frame is read
+    result = {"won": False, "lost": False, "count": None, "knives": None, "held": False,
+              "first_scene": None, "cleared": None, "end_frame": lines[-1]["frame"] if lines else 0, "win_frame": None}
+
+    def over():
+        return result["won"] or result["lost"]
+
+    def judge_stop():
+        # The last cut also stops play, in the same frame as the count reaches 0; with
+        # targets standing at the end of that frame a bystander fell.
+        if stopped is not None and not over() and (values.get("GOD.count") or 0) > 0:
+            result["lost"] = True
+
+    for line in lines:
+        if stopped is not None and line["frame"] > stopped:
+            judge_stop()
+            stopped = None
+        if over():
+            break
+        if "scene" in line:
+            number = line["scene"]["number"]
+            if result["first_scene"] is None:
+                result["first_scene"] = number
+            elif live:
+                # A load once play is live: the next scene after a win, else the try is lost.
+                if number != result["first_scene"] and values.get("GOD.count") == 0:
+                    result["won"] = True
+                    result["win_frame"] = line["frame"]
+                else:
+                    result["lost"] = True
+        elif "trace" in line:
+            key, value = line["trace"], line["value"]
+            values[key] = value
+            if key == "GOD.allow" and value:
+                live = True
+            elif key == "GOD.allow" and value is False and live:
+                stopped = line["frame"]
+            if key == "GOD.count" and value == 0 and live:
+                result["cleared"] = line["frame"]  # the last target went; the load follows
+    judge_stop()
+    if not over():
+        result["count"] = values.get("GOD.count")
+        result["knives"] = values.get("GOD.knifecount")
+        result["held"] = bool(values.get("Fruitsb.permission"))
+    return result
+
+
+def score(r):
+    # Fewer targets standing first; a weapon held by a two-hit fruit is half of its cut.
+    return (r["count"] if r["count"] is not None else 99) - (0.5 if r["held"] else 0.0)
+
+
+def drag(origin, length, angle, frames=6):
+    dx, dy = length * math.cos(math.radians(angle)), length * math.sin(math.radians(angle))
+    a = [round(origin[0] - dx / 2, 3), round(origin[1] - dy / 2, 3)]
+    b = [round(origin[0] + dx / 2, 3), round(origin[1] + dy / 2, 3)]
+    return {"drag": {"from": a, "to": b, "frames": frames}}
+
+
+def main():
+    args = parse_args()
+    runner = Runner(args)
+    start = runner.run([{"seconds": 0.5}])
+    if start["lost"] or start["count"] is None:
+        sys.exit("the level did not start: no GOD, or it was left at once")
+    knives, targets = start["knives"], start["count"]
+    print(f"scene {args.scene}, wepid {args.wepid}: {targets} targets, {knives} weapons", file=sys.stderr)
+
+    throws = [drag(args.origin, l, a) for l in frange(*args.lengths) for a in frange(*args.angles)]
+    candidates = [([{"seconds": w}, t], w) for w in args.waits for t in throws]
+    beam = [([], score(start))]  # (steps without the watch after the last throw, score)
+    best = None
+    with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        for depth in range(1, knives + 1):
+            jobs = []
+            for steps, _ in beam:
+                for extra, _ in candidates:
+                    trial = steps + extra
+                    jobs.append((trial, pool.submit(runner.run, trial + [{"seconds": args.settle}])))
+            scored, won = [], []
+            for trial, fut in jobs:
+                r = fut.result()
+                if r["won"] or (r["cleared"] and not r["lost"]):
+                    won.append((trial, r))
+                elif not r["lost"] and r["count"] is not None:
+                    scored.append((trial, score(r), r))
+            if won:
+                # The earliest win of this throw count.
+                for trial, r in sorted(won, key=lambda x: x[1]["cleared"] or x[1]["win_frame"]):
+                    if finish(runner, args, trial):
+                        return 0
+            if not scored:
+                break
+            scored.sort(key=lambda x: x[1])
+            kept, seen = [], set()
+            for trial, s, r in scored:
+                # One state per score and weapons left keeps the beam from holding near-copies.
+                key = (s, r["knives"])
+                if key in seen:
+                    continue
+                seen.add(key)
+                kept.append((trial, s))
+                if len(kept) == args.beam:
+                    break
+            beam = kept
+            best = beam[0]
+            print(f"throw {depth}: best leaves {best[1]:g} of {targets} targets "
+                  f"({len(jobs)} runs)", file=sys.stderr)
+            if args.verbose:
+                print(json.dumps(best[0]), file=sys.stderr)
+    print("no win found; the best run:", file=sys.stderr)
+    if best:
+        print(json.dumps(runner.script(best[0] + [{"seconds": args.settle}], TRACE + args.trace)), file=sys.stdout)
+    return 1
+
+
+def finish(runner, args, trial):
+    # Watch until the next scene has loaded, then a moment more.
+    probe = runner.run(trial + [{"seconds": 8.0}])
+    if not probe["won"]:
+        return False
+    last_throw = runner.run(trial)["end_frame"]
+    tail = round((probe["win_frame"] - last_throw) / 60.0 + 0.4, 2)
+    steps = trial + [{"seconds": tail}]
+    text = json.dumps(runner.script(steps, TRACE + [t for t in args.trace if t not in TRACE], args.comment,
+                                    os.path.dirname(os.path.abspath(args.out)) if args.out else None), indent=2)
+    if args.out:
+        with open(args.out, "w") as f:
+            f.write(compact(text) + "\n")
+        print(f"won in {sum(1 for s in trial if 'drag' in s)} throws: {args.out}", file=sys.stderr)
+    else:
+        print(compact(text))
+    return True
+
+
+def compact(text):
+    # One step a line, as the hand-written examples are.
+    s = json.loads(text)
+    head = {k: v for k, v in s.items() if k != "steps"}
+    out = ["{"]
+    for k, v in head.items():
+        out.append(f"  {json.dumps(k)}: {json.dumps(v)},")
+    out.append('  "steps": [')
+    out.append(",\n".join("    " + json.dumps(st) for st in s["steps"]))
+    out.append("  ]")
+    out.append("}")
+    return "\n".join(out)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
