@@ -32,9 +32,10 @@ const WeaponTuning* WeaponKind::row(std::span<const WeaponTuning> table, int id)
 
 void WeaponKind::start() {
     const int id = engine().settings().get("wepid");
-    // An id of another kind names no look of this one: the scene's look stays.
-    const int look = id - first_id();
-    if (look >= 0 && look < static_cast<int>(variations.size()))
+    // An id of another kind names no look of this one: the scene's look stays. Widened,
+    // so a damaged store's lowest id cannot overflow.
+    const long long look = static_cast<long long>(id) - first_id();
+    if (look >= 0 && look < static_cast<long long>(variations.size()))
         if (Sprite* s = object().get<Sprite>()) s->art = variations[static_cast<std::size_t>(look)];
     if (const WeaponTuning* r = row(tuning(), engine().settings().get("wepid")))
         if (Pointer* p = pointer.get(); p && !p->pending_destroy()) {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace nk;
 using namespace nk::test;
 using nlohmann::json;
@@ -97,12 +99,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WeaponSetTest, AnIdWithoutARowLeavesTheScenesLookAndTuning) {
     // 0 and below switch on the katana set, 13 and above the disc set; neither has a row.
+    // The far ends of the stored range come from a damaged store.
     struct Case {
         int id;
         const char* kind;
         const char* weapon;
     };
-    for (const Case c : {Case{0, "katana", "Katana"}, Case{-2, "katana", "Katana"}, Case{13, "sungod", "SunGod"}}) {
+    for (const Case c : {Case{0, "katana", "Katana"}, Case{-2, "katana", "Katana"}, Case{13, "sungod", "SunGod"},
+                         Case{std::numeric_limits<int>::min(), "katana", "Katana"},
+                         Case{std::numeric_limits<int>::max(), "sungod", "SunGod"}}) {
         SCOPED_TRACE(c.id);
         FixtureContent fixture;
         auto game = level_with_id(fixture, c.id,
