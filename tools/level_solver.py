@@ -39,6 +39,9 @@ def parse_args():
                    help="drag angles tried in degrees from the right (default -10 85 5)")
     p.add_argument("--waits", type=float, nargs="+", default=[0.3, 1.0, 2.0],
                    help="seconds waited before a throw (default 0.3 1 2)")
+    p.add_argument("--margin", type=float, default=0.05,
+                   help="a throw is preferred when it still does as well with its end moved this far "
+                        "up, down, left or right (default 0.05; 0 turns it off)")
     p.add_argument("--settle", type=float, default=3.0, help="seconds a throw is watched before it is judged")
     p.add_argument("--trace", nargs="*", default=[], help="extra values the written script traces")
     p.add_argument("--comment", default="", help="comment of the written script")
@@ -178,21 +181,29 @@ def main():
                 elif not r["lost"] and r["count"] is not None:
                     scored.append((trial, score(r), r))
             if won:
-                # The earliest win of this throw count.
-                for trial, r in sorted(won, key=lambda x: x[1]["cleared"] or x[1]["win_frame"]):
-                    if finish(runner, args, trial):
+                # The steadiest win of this throw count, then the earliest.
+                won.sort(key=lambda x: x[1]["cleared"] or x[1]["win_frame"])
+                won = won[:args.beam * 6]
+                steady = steadiness(pool, runner, args, [(t, -1.0) for t, _ in won])
+                order = sorted(range(len(won)), key=lambda i: -steady[i])
+                for i in order:
+                    if finish(runner, args, won[i][0], steady[i]):
                         return 0
             if not scored:
                 break
             scored.sort(key=lambda x: x[1])
-            kept, seen = [], set()
-            for trial, s, r in scored:
-                # One state per score and weapons left keeps the beam from holding near-copies.
-                key = (s, r["knives"])
-                if key in seen:
+            # A few of the best by score, re-ranked by how well they stand a nudge.
+            pool_of = scored[:args.beam * 6]
+            steady = steadiness(pool, runner, args, [(t, sc) for t, sc, _ in pool_of])
+            ranked = sorted(range(len(pool_of)), key=lambda i: (pool_of[i][1], -steady[i]))
+            kept, per_score = [], {}
+            for i in ranked:
+                trial, sc, r = pool_of[i]
+                # At most half the beam on one score keeps some other ways open.
+                if per_score.get(sc, 0) >= max(1, (args.beam + 1) // 2):
                     continue
-                seen.add(key)
-                kept.append((trial, s))
+                per_score[sc] = per_score.get(sc, 0) + 1
+                kept.append((trial, sc))
                 if len(kept) == args.beam:
                     break
             beam = kept
@@ -207,7 +218,38 @@ def main():
     return 1
 
 
-def finish(runner, args, trial):
+def nudged(trial, dx, dy):
+    steps = json.loads(json.dumps(trial))
+    last = [st for st in steps if "drag" in st][-1]["drag"]["to"]
+    last[0] = round(last[0] + dx, 3)
+    last[1] = round(last[1] + dy, 3)
+    return steps
+
+
+def steadiness(pool, runner, args, entries):
+    """For each (steps, score): the share of four nudges of the last throw that do as well;
+    a score below 0 asks for a win."""
+    m = args.margin
+    if m <= 0:
+        return [1.0] * len(entries)
+    futures = []
+    for trial, sc in entries:
+        futures.append([pool.submit(runner.run, nudged(trial, dx, dy) + [{"seconds": args.settle}])
+                        for dx, dy in ((m, 0), (-m, 0), (0, m), (0, -m))])
+    out = []
+    for (trial, sc), fs in zip(entries, futures):
+        good = 0
+        for f in fs:
+            r = f.result()
+            if sc < 0:
+                good += r["won"] or (r["cleared"] is not None and not r["lost"])
+            else:
+                good += r["won"] or (not r["lost"] and r["count"] is not None and score(r) <= sc)
+        out.append(good / 4.0)
+    return out
+
+
+def finish(runner, args, trial, steady=1.0):
     # Watch until the next scene has loaded, then a moment more.
     probe = runner.run(trial + [{"seconds": 8.0}])
     if not probe["won"]:
@@ -223,6 +265,7 @@ def finish(runner, args, trial):
         print(f"won in {sum(1 for s in trial if 'drag' in s)} throws: {args.out}", file=sys.stderr)
     else:
         print(compact(text))
+    print(f"the last throw wins in {steady:.0%} of its nudges by {args.margin}", file=sys.stderr)
     return True
 
 
