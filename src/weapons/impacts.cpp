@@ -5,6 +5,7 @@
 #include "platform/graphics/sprite.h"
 #include "platform/physics/body.h"
 #include "weapons/play_rules.h"
+#include "weapons/weapon_sets.h"
 
 namespace nk {
 
@@ -29,8 +30,9 @@ void Stab::on_contact(const Contact& contact) {
         stick(*knife, other, stab);
         engine().destroy(this);
     } else if (tag == "Ground" && s >= kGroundSpeed) {
-        // A sun-god disc rolls on; it never sticks in the ground.
-        if (object().parent() && object().parent()->tag == "SunGod") return;
+        // A sun-god disc rolls on; it never sticks in the ground. One freed from a two-hit
+        // fruit is tagged "Ex" but is still a disc.
+        if (object().parent() && (object().parent()->tag == "SunGod" || knife->get<SunGodtype>())) return;
         stick(*knife, other, stabgr);
         engine().destroy(this);
     } else if (tag == "Bamboo" && s >= kWoodSpeed) {

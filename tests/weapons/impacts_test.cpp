@@ -107,6 +107,22 @@ INSTANTIATE_TEST_SUITE_P(Surfaces, StickTest,
                              return std::string(info.param.kind) + "_" + info.param.surface + "_" + std::to_string(info.index);
                          });
 
+TEST(ImpactTest, ADiscFreedFromATwoHitFruitStillRollsOverTheGround) {
+    // A two-hit fruit re-tags the disc it held "Ex" and drops it as a body of its own.
+    FixtureContent fixture;
+    auto game = weapon_level(fixture, json::array({weapon_set("sungod", {-6, -1}), placed("ground", {0, -5}, "Ground")}));
+    game->frames(1);
+    Ref<Object> disc = game->find("SunGod");
+    ASSERT_TRUE(disc);
+    disc->tag = "Ex";
+    launch(*disc, {0, -4.12f + 0.46f}, 0.0f, {0, -3});
+    game->seconds(0.5);
+    ASSERT_TRUE(disc);
+    EXPECT_NE(disc->get<Body>(), nullptr);
+    EXPECT_NE(disc->parent(), game->find("Ground"));
+    EXPECT_NE(game->engine().find_first<Stab>(), nullptr);
+}
+
 TEST(ImpactTest, AKatanaThrownWithADragSticksInTheWoodItFliesInto) {
     FixtureContent fixture;
     auto game = weapon_level(fixture, json::array({weapon_set("katana", {-6, -1}), placed("wood_post", {-2.5f, -2}, "Post"),
