@@ -181,6 +181,8 @@ TEST(WandererTest, AWandererInsideAGroupKeepsWandering) {
         // Still on the move in the last five seconds, as it was in the first.
         const Vec3 a = path[path.size() - 300], b = path.back();
         EXPECT_FALSE(same(a, b)) << "stuck at " << b.x << ", " << b.y;
-        if (horizontal) EXPECT_LT(b.x, a.x);
+        if (horizontal) {
+            EXPECT_LT(b.x, a.x);
+        }
     }
 }
