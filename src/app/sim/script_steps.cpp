@@ -2,6 +2,7 @@
 
 #include "app/sim/session.h"
 #include "platform/describe.h"
+#include "platform/input/input.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,7 +103,8 @@ void run_script_steps(Session& s, const std::vector<ScriptStep>& steps, const st
             case ScriptStep::Tap: {
                 Object* o = s.engine().find(st.name);
                 if (!o) throw ScriptStepError(st.where + ": no active object named \"" + st.name + "\"");
-                s.down(o->position());
+                // The centre of its button or tap area, which may sit off the object's origin.
+                s.down(tap_point(*o));
                 frames(1);
                 s.up();
                 frames(1);

@@ -1,13 +1,13 @@
 #include "app/sim/simulator.h"
 
 #include "app/registration.h"
+#include "app/sim/script_steps.h"
 #include "app/sim/session.h"
 #include "platform/animation/animator.h"
 #include "platform/audio/synth.h"
 #include "platform/content.h"
 #include "platform/describe.h"
 #include "platform/input/button.h"
-#include "platform/input/input.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
 #include "platform/scene_loader.h"
@@ -43,18 +43,6 @@ struct ScriptError {
     std::string message;
 };
 
-Vec2 read_point(const json& v, const std::string& where) {
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
-        throw ScriptError{where + ": expected a point [x, y], got " + json_brief(v)};
-    return {v[0].get<float>(), v[1].get<float>()};
-}
-
-int read_count(const json& v, const std::string& where) {
-    if (!v.is_number_integer() || v.get<long long>() < 0 || v.get<long long>() > 10'000'000)
-        throw ScriptError{where + ": expected a whole number of frames >= 0, got " + json_brief(v)};
-    return v.get<int>();
-}
-
 class Tracer {
 public:
     Tracer(Session& session, std::vector<std::string> keys, std::ostream& out)
@@ -80,96 +68,6 @@ private:
     std::vector<std::optional<json>> m_last;
     std::ostream& m_out;
 };
-
-struct Step {
-    enum Kind { Frames, Down, Move, Up, Drag, Tap } kind = Frames;
-    int count = 0;
-    Vec2 from, to;
-    std::string name;
-    std::string where;
-};
-
-// The whole script is checked before the game starts, so a bad step never runs half a script.
-std::vector<Step> parse_steps(const json& steps) {
-    std::vector<Step> out;
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        const json& step = steps[i];
-        Step st;
-        st.where = "steps[" + std::to_string(i) + "]";
-        const std::string& where = st.where;
-        if (!step.is_object() || step.size() != 1)
-            throw ScriptError{where + ": expected one step such as {\"frames\": 10}, got " + json_brief(step)};
-        const std::string key = step.begin().key();
-        const json& v = step.begin().value();
-        if (key == "frames") {
-            st.count = read_count(v, where + ".frames");
-        } else if (key == "seconds") {
-            if (!v.is_number() || v.get<double>() < 0 || v.get<double>() > 1e6)
-                throw ScriptError{where + ".seconds: expected a number of seconds >= 0, got " + json_brief(v)};
-            st.count = static_cast<int>(std::ceil(v.get<double>() / Session::kFrame - 1e-9));
-        } else if (key == "down" || key == "move") {
-            st.kind = key == "down" ? Step::Down : Step::Move;
-            st.to = read_point(v, where + "." + key);
-        } else if (key == "up") {
-            st.kind = Step::Up;
-        } else if (key == "drag") {
-            if (!v.is_object() || !v.contains("from") || !v.contains("to"))
-                throw ScriptError{where + ".drag: expected {\"from\": [x, y], \"to\": [x, y], \"frames\": N}"};
-            st.kind = Step::Drag;
-            st.from = read_point(v["from"], where + ".drag.from");
-            st.to = read_point(v["to"], where + ".drag.to");
-            st.count = v.contains("frames") ? read_count(v["frames"], where + ".drag.frames") : 10;
-        } else if (key == "tap" || key == "press") {
-            if (!v.is_string()) throw ScriptError{where + "." + key + ": expected an object name"};
-            st.kind = Step::Tap;
-            st.name = v.get<std::string>();
-            st.where = where + "." + key;
-        } else {
-            throw ScriptError{where + ": unknown step \"" + key + "\" (frames, seconds, down, move, up, drag, tap, press)"};
-        }
-        out.push_back(st);
-    }
-    return out;
-}
-
-void run_steps(Session& s, const std::vector<Step>& steps, Tracer& tracer) {
-    auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            s.frames(1);
-            tracer.check();
-        }
-    };
-    for (const Step& st : steps) {
-        switch (st.kind) {
-        case Step::Frames: frames(st.count); break;
-        case Step::Down: s.down(st.to); break;
-        case Step::Move: s.move(st.to); break;
-        case Step::Up: s.up(); break;
-        case Step::Drag: {
-            const int n = std::max(st.count, 1);
-            s.down(st.from);
-            frames(1);
-            for (int k = 1; k <= n; ++k) {
-                s.move(lerp(st.from, st.to, static_cast<float>(k) / static_cast<float>(n)));
-                frames(1);
-            }
-            s.up();
-            frames(1);
-            break;
-        }
-        case Step::Tap: {
-            Object* o = s.engine().find(st.name);
-            if (!o) throw ScriptError{st.where + ": no active object named \"" + st.name + "\""};
-            // The centre of its button or tap area, which may sit off the object's origin.
-            s.down(tap_point(*o));
-            frames(1);
-            s.up();
-            frames(1);
-            break;
-        }
-        }
-    }
-}
 
 } // namespace
 
@@ -233,7 +131,7 @@ int run_script(const json& script, const std::string& script_name, const fs::pat
         }
         const json steps_json = script.contains("steps") ? script["steps"] : json::array();
         if (!steps_json.is_array()) throw ScriptError{"steps: expected a list of steps"};
-        const std::vector<Step> steps = parse_steps(steps_json);
+        const std::vector<ScriptStep> steps = read_script_steps(steps_json);
 
         Session session(config);
         Engine& engine = session.engine();
@@ -264,7 +162,10 @@ int run_script(const json& script, const std::string& script_name, const fs::pat
         }
         Tracer tracer(session, trace, out);
         tracer.check();
-        run_steps(session, steps, tracer);
+        run_script_steps(session, steps, [&] {
+            tracer.check();
+            return true;
+        });
         out << nlohmann::ordered_json{{"frame", engine.clock().frame()},
                     {"time", rounded(engine.clock().time())},
                     {"end",
@@ -275,6 +176,9 @@ int run_script(const json& script, const std::string& script_name, const fs::pat
         return 0;
     } catch (const ScriptError& e) {
         err << script_name << ": " << e.message << '\n';
+        return 2;
+    } catch (const ScriptStepError& e) {
+        err << script_name << ": " << e.what() << '\n';
         return 2;
     }
 }
