@@ -193,7 +193,12 @@ void Content::load_scene_list(std::vector<std::string>& errors) {
 }
 
 void Content::load_templates(std::vector<std::string>& errors) {
-    const fs::path dir = m_root / "templates";
+    load_json_dir("templates", m_templates, errors);
+    load_json_dir("frames", m_frames, errors);
+}
+
+void Content::load_json_dir(const char* folder, JsonFiles& into, std::vector<std::string>& errors) {
+    const fs::path dir = m_root / folder;
     std::error_code ec;
     if (!fs::is_directory(dir)) return;
     std::vector<fs::path> files;
@@ -206,7 +211,7 @@ void Content::load_templates(std::vector<std::string>& errors) {
         std::string error;
         auto j = read_json_file(f, display(f), error);
         if (!j) errors.push_back(error);
-        m_templates.emplace(rel.generic_string(), std::make_pair(f, std::move(j)));
+        into.emplace(rel.generic_string(), std::make_pair(f, std::move(j)));
     }
 }
 
@@ -270,6 +275,18 @@ std::vector<std::string> Content::template_names() const {
     std::vector<std::string> out;
     for (const auto& [n, v] : m_templates) out.push_back(n);
     return out;
+}
+
+bool Content::has_frame(std::string_view name) const { return m_frames.find(name) != m_frames.end(); }
+
+const json* Content::frame_json(std::string_view name) const {
+    auto it = m_frames.find(name);
+    return it == m_frames.end() ? nullptr : it->second.second.get();
+}
+
+fs::path Content::frame_file(std::string_view name) const {
+    auto it = m_frames.find(name);
+    return it == m_frames.end() ? fs::path() : it->second.first;
 }
 
 const ArtInfo* Content::art(std::string_view name) const {

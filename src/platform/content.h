@@ -62,6 +62,12 @@ public:
     std::filesystem::path template_file(std::string_view name) const;
     std::vector<std::string> template_names() const;
 
+    // Level frames (content/frames/NAME.json): the objects every scene built on the frame
+    // shares, with slots where a scene's own objects go.
+    bool has_frame(std::string_view name) const;
+    const nlohmann::json* frame_json(std::string_view name) const;
+    std::filesystem::path frame_file(std::string_view name) const;
+
     const ArtInfo* art(std::string_view name) const;
     bool has_sound(std::string_view name) const;
     const std::vector<std::string>& sound_names() const { return m_sounds; }
@@ -72,17 +78,22 @@ public:
     std::string display(const std::filesystem::path& file) const;
 
 private:
+    // By path below their folder, without .json: the file and its parsed JSON (null if unreadable).
+    using JsonFiles = std::map<std::string, std::pair<std::filesystem::path, std::unique_ptr<nlohmann::json>>, std::less<>>;
+
     Content();
     void load_project(std::vector<std::string>& errors);
     void load_scene_list(std::vector<std::string>& errors);
     void load_templates(std::vector<std::string>& errors);
+    void load_json_dir(const char* folder, JsonFiles& into, std::vector<std::string>& errors);
     void load_art(std::vector<std::string>& errors);
 
     std::filesystem::path m_root;
     ProjectSettings m_project;
     std::vector<SceneEntry> m_scenes;
     std::vector<std::unique_ptr<nlohmann::json>> m_scene_json;  // parallel to m_scenes; null if unreadable
-    std::map<std::string, std::pair<std::filesystem::path, std::unique_ptr<nlohmann::json>>, std::less<>> m_templates;
+    JsonFiles m_templates;
+    JsonFiles m_frames;
     std::map<std::string, ArtInfo, std::less<>> m_art;
     std::vector<std::string> m_sounds;
     std::unique_ptr<AnimationLibrary> m_animations;

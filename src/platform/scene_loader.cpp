@@ -21,8 +21,8 @@ bool is_number(const json& v) { return v.is_number() && std::isfinite(v.get<doub
 
 SceneLoader::SceneLoader(Engine& engine, ErrorSink errors) : m_engine(engine), m_sink(std::move(errors)) {}
 
-SceneLoader::Scope& SceneLoader::new_scope(const std::string& file) {
-    m_scopes.push_back(Scope{file, {}});
+SceneLoader::Scope& SceneLoader::new_scope(const std::string& file, std::shared_ptr<IdMap> ids) {
+    m_scopes.push_back(Scope{file, ids ? std::move(ids) : std::make_shared<IdMap>()});
     return m_scopes.back();
 }
 
@@ -45,7 +45,7 @@ void SceneLoader::resolve_later(const json& value, const std::string& path, std:
                        json_brief(value));
         return;
     }
-    m_pending.push_back(Pending{value, path, m_place, std::move(assign)});
+    m_pending.push_back(Pending{value, path, m_place, std::move(assign), m_owner});
 }
 
 bool SceneLoader::has_content(ContentKind kind, const std::string& name) const {
@@ -69,16 +69,126 @@ std::vector<Object*> SceneLoader::read_scene(const json& scene, const std::strin
     std::vector<Object*> roots;
     Scope& scope = new_scope(file);
     m_place = Place{&scope, "", ""};
+    if (scene.is_object() && scene.contains("frame")) {
+        read_framed_scene(scene, scope, roots);
+        return roots;
+    }
     if (!scene.is_object() || !scene.contains("objects") || !scene["objects"].is_array()) {
         fail("", "expected {\"objects\": [...]}");
         return roots;
     }
     for (const auto& [key, v] : scene.items())
         if (key != "objects" && key != "comment") fail("", "unknown key \"" + key + "\"");
-    const json& list = scene["objects"];
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (Object* o = read_object(list[i], nullptr, scope, "objects[" + std::to_string(i) + "]")) roots.push_back(o);
+    read_list(scene["objects"], nullptr, scope, "objects", &roots);
     return roots;
+}
+
+namespace {
+bool is_slot(const json& j) { return j.is_object() && j.contains("slot"); }
+
+// The slot names a frame offers, anywhere in its object lists.
+void collect_slots(const json& list, std::set<std::string, std::less<>>& out) {
+    if (!list.is_array()) return;
+    for (const json& j : list) {
+        if (is_slot(j) && j["slot"].is_string()) out.insert(j["slot"].get<std::string>());
+        else if (j.is_object() && j.contains("children")) collect_slots(j["children"], out);
+    }
+}
+} // namespace
+
+void SceneLoader::read_framed_scene(const json& scene, Scope& scope, std::vector<Object*>& roots) {
+    const json& name = scene["frame"];
+    const Content& content = m_engine.content();
+    if (!name.is_string() || !content.has_frame(name.get<std::string>())) {
+        fail("frame", "expected the name of a frame in content/frames, got " + json_brief(name));
+        return;
+    }
+    const json* frame = content.frame_json(name.get<std::string>());
+    if (!frame) return;  // unreadable; reported when content was read
+    Scope& frame_scope = new_scope(content.display(content.frame_file(name.get<std::string>())), scope.ids);
+    if (!frame->is_object() || !frame->contains("objects") || !(*frame)["objects"].is_array()) {
+        m_place = Place{&frame_scope, "", ""};
+        fail("", "expected {\"objects\": [...]} with {\"slot\": name} entries");
+        return;
+    }
+    for (const auto& [key, v] : frame->items())
+        if (key != "objects" && key != "comment") {
+            m_place = Place{&frame_scope, "", ""};
+            fail("", "unknown key \"" + key + "\"");
+        }
+    std::set<std::string, std::less<>> slots;
+    collect_slots((*frame)["objects"], slots);
+    m_place = Place{&scope, "", ""};
+    for (const auto& [key, v] : scene.items()) {
+        if (key == "frame" || key == "comment" || key == "set") continue;
+        if (!slots.count(key)) {
+            std::string offered;
+            for (const auto& s : slots) offered += (offered.empty() ? "" : ", ") + s;
+            fail("", "unknown key \"" + key + "\" (the frame's slots: " + offered + ")");
+        } else if (!v.is_array()) {
+            fail(key, "expected a list of objects");
+        }
+    }
+    Framing framing{&scene, &scope, {}};
+    Framing* const outer = m_framing;
+    m_framing = &framing;
+    read_list((*frame)["objects"], nullptr, frame_scope, "objects", &roots);
+    m_framing = outer;
+    m_place = Place{&scope, "", ""};
+    if (scene.contains("set")) {
+        const json& set = scene["set"];
+        if (!set.is_object()) fail("set", "expected {\"id/Child/Class.field\": value, ...}");
+        else
+            for (const auto& [key, value] : set.items()) apply_scene_override(scope, key, value);
+    }
+}
+
+void SceneLoader::read_list(const json& list, Object* parent, Scope& scope, const std::string& at,
+                            std::vector<Object*>* made) {
+    if (!list.is_array()) {
+        fail(at, "expected a list of objects");
+        return;
+    }
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const json& j = list[i];
+        const std::string here = at + "[" + std::to_string(i) + "]";
+        if (!is_slot(j)) {
+            if (Object* o = read_object(j, parent, scope, here); o && made) made->push_back(o);
+            continue;
+        }
+        m_place = Place{&scope, here, ""};
+        if (!m_framing || !j["slot"].is_string() || j.size() > (j.contains("comment") ? 2u : 1u)) {
+            fail("slot", m_framing ? "expected {\"slot\": name}" : "a slot belongs in a frame of content/frames");
+            continue;
+        }
+        const std::string slot = j["slot"].get<std::string>();
+        if (!m_framing->filled.insert(slot).second) {
+            fail("slot", "slot \"" + slot + "\" appears twice in the frame");
+            continue;
+        }
+        const json& scene = *m_framing->scene;
+        if (!scene.contains(slot) || !scene[slot].is_array()) continue;  // empty, or reported already
+        // The scene's own objects: its file and ids, though they sit in the frame's tree.
+        Framing* const framing = m_framing;
+        m_framing = nullptr;
+        read_list(scene[slot], parent, *framing->scope, slot, made);
+        m_framing = framing;
+    }
+}
+
+// "id/Child/Class.field": the frame's or the scene's object with that id, then as in a template's set.
+void SceneLoader::apply_scene_override(Scope& scope, const std::string& key, const json& value) {
+    m_place = Place{&scope, "", ""};
+    const std::size_t slash = key.find('/');
+    const std::string id = key.substr(0, slash);
+    auto it = scope.ids->find(id);
+    if (slash == std::string::npos || it == scope.ids->end()) {
+        fail("set", "\"" + key + "\": expected \"id/Class.field\" or \"id/Child/Class.field\" naming an object id of "
+                    "the scene or its frame");
+        return;
+    }
+    m_place.where = object_where(*it->second);
+    apply_override(*it->second, key.substr(slash + 1), value);
 }
 
 Object* SceneLoader::read_template(const std::string& name, Object* parent) {
@@ -106,13 +216,8 @@ Object* SceneLoader::read_object(const json& j, Object* parent, Scope& scope, co
     read_properties(*o, j, false);
     if (j.contains("components")) read_components(*o, j["components"]);
     if (j.contains("children")) {
-        const json& children = j["children"];
-        if (!children.is_array()) {
-            fail("children", "expected a list of objects");
-        } else {
-            for (std::size_t i = 0; i < children.size(); ++i)
-                read_object(children[i], o, scope, object_where(*o) + " children[" + std::to_string(i) + "]");
-        }
+        if (!j["children"].is_array()) fail("children", "expected a list of objects");
+        else read_list(j["children"], o, scope, object_where(*o) + " children", nullptr);
     }
     return o;
 }
@@ -128,7 +233,7 @@ void SceneLoader::register_id(Scope& scope, const json& j, Object& o) {
         fail("id", "an id cannot contain '/': \"" + id + "\"");
         return;
     }
-    if (!scope.ids.emplace(id, &o).second) fail("id", "duplicate id \"" + id + "\"");
+    if (!scope.ids->emplace(id, &o).second) fail("id", "duplicate id \"" + id + "\"");
 }
 
 void SceneLoader::read_properties(Object& o, const json& j, bool instance) {
@@ -203,7 +308,9 @@ void SceneLoader::read_component(Object& o, const json& j, const std::string& at
             fail(key, "no such field");
             continue;
         }
+        m_owner = raw;
         f->type->read(f->access(*raw), value, *this, key);
+        m_owner = nullptr;
     }
     m_place = saved;
     o.m_components.push_back(std::move(c));
@@ -231,6 +338,8 @@ Object* SceneLoader::instantiate_template(const std::string& name, Object* paren
     Scope& scope = new_scope(content.display(content.template_file(name)));
     Object* root = nullptr;
     m_template_stack.push_back(name);
+    Framing* const framing = m_framing;  // a template's lists have no slots
+    m_framing = nullptr;
     if (!tj->is_object() || !tj->contains("object")) {
         m_place = Place{&scope, "", ""};
         fail("", "expected {\"object\": {...}}");
@@ -243,6 +352,7 @@ Object* SceneLoader::instantiate_template(const std::string& name, Object* paren
         root = read_object((*tj)["object"], parent, scope, at);
     }
     m_template_stack.pop_back();
+    m_framing = framing;
     m_place = saved;
     return root;
 }
@@ -272,11 +382,8 @@ Object* SceneLoader::read_instance(const json& j, Object* parent, Scope& scope, 
     m_place = Place{&scope, object_where(*o), ""};
     if (j.contains("components")) read_components(*o, j["components"]);
     if (j.contains("children")) {
-        const json& children = j["children"];
-        if (!children.is_array()) fail("children", "expected a list of objects");
-        else
-            for (std::size_t i = 0; i < children.size(); ++i)
-                read_object(children[i], o, scope, object_where(*o) + " children[" + std::to_string(i) + "]");
+        if (!j["children"].is_array()) fail("children", "expected a list of objects");
+        else read_list(j["children"], o, scope, object_where(*o) + " children", nullptr);
     }
     return o;
 }
@@ -318,8 +425,14 @@ void SceneLoader::apply_override(Object& root, const std::string& key, const jso
         fail("set", "\"" + key + "\": " + cls + " has no field \"" + field + "\"");
         return;
     }
+    // An override replaces the reference read before it, which is no longer to be resolved.
+    std::erase_if(m_pending, [&](const Pending& p) {
+        return p.owner == component && (p.path == field || p.path.rfind(field + "[", 0) == 0);
+    });
     m_place.component = cls;
+    m_owner = component;
     f->type->read(f->access(*component), value, *this, field);
+    m_owner = nullptr;
     m_place.component.clear();
 }
 
@@ -333,8 +446,8 @@ void SceneLoader::finish() {
             const std::string ref = p.value.get<std::string>();
             const std::size_t slash = ref.find('/');
             const std::string id = ref.substr(0, slash);
-            auto it = p.place.scope->ids.find(id);
-            if (it == p.place.scope->ids.end()) {
+            auto it = p.place.scope->ids->find(id);
+            if (it == p.place.scope->ids->end()) {
                 fail(p.path, "no object with id \"" + id + "\" in this file");
                 continue;
             }

@@ -7,6 +7,8 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,8 @@ public:
     using ErrorSink = std::function<void(const std::string&)>;
     SceneLoader(Engine& engine, ErrorSink errors);
 
-    // Pass 1 for a scene file ({"objects": [...]}): returns the root objects created.
+    // Pass 1 for a scene file ({"objects": [...]}, or {"frame": name, slot: [...], "set": {...}}
+    // for a scene built on a frame of content/frames): returns the root objects created.
     std::vector<Object*> read_scene(const nlohmann::json& scene, const std::string& file);
     // Pass 1 for one instance of a content template, placed under `parent`.
     Object* read_template(const std::string& name, Object* parent);
@@ -39,9 +42,16 @@ public:
     bool has_content(ContentKind kind, const std::string& name) const override;
 
 private:
+    using IdMap = std::map<std::string, Object*, std::less<>>;
     struct Scope {
         std::string file;
-        std::map<std::string, Object*, std::less<>> ids;
+        std::shared_ptr<IdMap> ids;  // a framed scene and its frame share one
+    };
+    // While a frame is read: the scene whose lists fill its slots.
+    struct Framing {
+        const nlohmann::json* scene = nullptr;
+        Scope* scope = nullptr;
+        std::set<std::string, std::less<>> filled;
     };
     struct Place {
         Scope* scope = nullptr;
@@ -53,9 +63,16 @@ private:
         std::string path;
         Place place;
         std::function<std::string(Object*)> assign;
+        const Component* owner = nullptr;  // whose field it fills
     };
 
     Object* read_object(const nlohmann::json& j, Object* parent, Scope& scope, const std::string& at);
+    // Reads a list of object descriptions under `parent` (a frame's slots included);
+    // appends what it made to `made` when given.
+    void read_list(const nlohmann::json& list, Object* parent, Scope& scope, const std::string& at,
+                   std::vector<Object*>* made);
+    void read_framed_scene(const nlohmann::json& scene, Scope& scope, std::vector<Object*>& roots);
+    void apply_scene_override(Scope& scope, const std::string& key, const nlohmann::json& value);
     Object* read_instance(const nlohmann::json& j, Object* parent, Scope& scope, const std::string& at);
     Object* instantiate_template(const std::string& name, Object* parent, const std::string& at);
     void read_properties(Object& o, const nlohmann::json& j, bool instance);
@@ -65,7 +82,7 @@ private:
     void register_id(Scope& scope, const nlohmann::json& j, Object& o);
     std::string object_where(const Object& o) const;
     void fail(const std::string& path, const std::string& message);
-    Scope& new_scope(const std::string& file);
+    Scope& new_scope(const std::string& file, std::shared_ptr<IdMap> ids = nullptr);
 
     Engine& m_engine;
     ErrorSink m_sink;
@@ -73,6 +90,8 @@ private:
     std::vector<Pending> m_pending;
     Place m_place;
     std::vector<std::string> m_template_stack;
+    Framing* m_framing = nullptr;
+    const Component* m_owner = nullptr;  // the component whose fields are being read
     int m_errors = 0;
 };
 

@@ -178,3 +178,72 @@ TEST(LoaderTest, ProjectFileErrorsNameTheKey) {
         EXPECT_EQ(errors, std::vector<std::string>{expected}) << project;
     }
 }
+
+namespace {
+// A frame with a slot at the top and one inside a child, and a value the scene overrides.
+constexpr const char* kFrame = R"({"objects": [
+    {"id": "head", "name": "Head", "components": [{"type": "AllFields", "i": 1, "obj": "hero"}]},
+    {"slot": "objects"},
+    {"name": "Shelf", "children": [{"name": "First"}, {"slot": "shelf"}]},
+    {"id": "tail", "name": "Tail", "components": [{"type": "Probe", "label": "frame"}]}]})";
+} // namespace
+
+TEST(LoaderTest, FramedSceneFillsSlotsInOrderAndSharesIds) {
+    FixtureContent fixture;
+    fixture.file("frames/f.json", kFrame);
+    fixture.scene("Main", R"({"frame": "f",
+        "set": {"head/AllFields.i": 7, "tail/Probe.label": "level", "head/AllFields.probe": "tail"},
+        "objects": [{"id": "hero", "name": "Hero", "components": [{"type": "AllFields", "obj": "head"}]}],
+        "shelf": [{"name": "Second"}]})");
+    TestGame game(fixture.load());
+    game.start(0);
+    ASSERT_TRUE(game.errors().empty()) << game.errors()[0];
+    auto* head = game.get<AllFields>("Head");
+    ASSERT_TRUE(head);
+    EXPECT_EQ(head->i, 7);
+    EXPECT_EQ(head->obj.get(), game.find("Hero"));
+    EXPECT_EQ(head->probe.get(), game.get<Probe>("Tail"));
+    EXPECT_EQ(game.get<AllFields>("Hero")->obj.get(), game.find("Head"));
+    EXPECT_EQ(game.get<Probe>("Tail")->label, "level");
+    // Objects keep the frame's order: Head, the scene's Hero, Shelf (First, Second), Tail.
+    EXPECT_LT(game.find("Head")->serial(), game.find("Hero")->serial());
+    EXPECT_LT(game.find("Hero")->serial(), game.find("Shelf")->serial());
+    EXPECT_LT(game.find("Second")->serial(), game.find("Tail")->serial());
+    const Object* shelf = game.find("Shelf");
+    ASSERT_EQ(shelf->children().size(), 2u);
+    EXPECT_EQ(shelf->children()[1]->name, "Second");
+}
+
+TEST(LoaderTest, FramedSceneErrorsNameTheFileTheyAreIn) {
+    const BadCase cases[] = {
+        {"unknown frame", R"({"frame": "nope", "objects": []})",
+         "content/scenes/Main.json: frame: expected the name of a frame in content/frames, got \"nope\""},
+        {"key that is no slot", R"({"frame": "f", "objects": [{"id": "hero"}], "objectz": []})",
+         "content/scenes/Main.json: unknown key \"objectz\" (the frame's slots: objects, shelf)"},
+        {"slot that is no list", R"({"frame": "f", "objects": [{"id": "hero"}], "shelf": {}})",
+         "content/scenes/Main.json: shelf: expected a list of objects"},
+        {"override of a missing id", R"({"frame": "f", "objects": [{"id": "hero"}], "set": {"ghost/Probe.label": "x"}})",
+         "content/scenes/Main.json: set: \"ghost/Probe.label\": expected \"id/Class.field\" or \"id/Child/Class.field\" naming an object id of the scene or its frame"},
+        {"override of a missing field", R"({"frame": "f", "objects": [{"id": "hero"}], "set": {"tail/Probe.colour": 1}})",
+         "content/scenes/Main.json: object \"Tail\": set: \"Probe.colour\": Probe has no field \"colour\""},
+        {"error in a slot, with the frame's reference overridden", R"({"frame": "f", "set": {"head/AllFields.obj": null}, "objects": [{"name": "x", "tag": "Banana"}]})",
+         "content/scenes/Main.json: object \"x\": tag: unknown tag \"Banana\" (add it to content/project.json)"},
+        {"a frame reference the scene does not fill", R"({"frame": "f"})",
+         "content/frames/f.json: object \"Head\": AllFields.obj: no object with id \"hero\" in this file"},
+        {"slot outside a frame", R"({"objects": [{"slot": "objects"}]})",
+         "content/scenes/Main.json: objects[0]: slot: a slot belongs in a frame of content/frames"},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        FixtureContent fixture;
+        fixture.file("frames/f.json", kFrame);
+        fixture.scene("Main", std::string(c.scene));
+        auto content = fixture.load();
+        TestGame game(content);
+        game.start(0);
+        game.frames(1);
+        const auto lines = game.errors();
+        ASSERT_EQ(lines.size(), 1u) << (lines.empty() ? std::string("no error") : lines[0]);
+        EXPECT_EQ(lines[0], c.line);
+    }
+}

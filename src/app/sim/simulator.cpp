@@ -265,19 +265,33 @@ json content_schema(const Registry& registry) {
         {"template", {{"type", "string"}}},
         {"set", {{"type", "object"}}},
         {"comment", {{"type", "string"}}}};
+    const json object_ref = {{"$ref", "#/$defs/object"}};
+    const json object_list = {{"type", "array"}, {"items", object_ref}};
+    const json comment = {{"type", "string"}};
+    const json scene = {{"type", "object"},
+                        {"properties",
+                         {{"objects", {{"type", "array"}, {"items", {{"anyOf", {object_ref, {{"$ref", "#/$defs/slot"}}}}}}}},
+                          {"comment", comment}}},
+                        {"required", {"objects"}},
+                        {"additionalProperties", false}};
+    const json framed = {{"type", "object"},
+                         {"title", "a scene built on a frame of content/frames: its slots are lists of objects"},
+                         {"properties", {{"frame", {{"type", "string"}}}, {"set", {{"type", "object"}}}, {"comment", comment}}},
+                         {"required", {"frame"}},
+                         {"additionalProperties", object_list}};
+    const json template_file = {{"type", "object"},
+                                {"properties", {{"object", object_ref}, {"comment", comment}}},
+                                {"required", {"object"}},
+                                {"additionalProperties", false}};
     return {{"$schema", "https://json-schema.org/draft/2020-12/schema"},
-            {"title", "Nagekiri scene or template file"},
-            {"oneOf",
-             {{{"type", "object"},
-               {"properties", {{"objects", {{"type", "array"}, {"items", {{"$ref", "#/$defs/object"}}}}}, {"comment", {{"type", "string"}}}}},
-               {"required", {"objects"}},
-               {"additionalProperties", false}},
-              {{"type", "object"},
-               {"properties", {{"object", {{"$ref", "#/$defs/object"}}}, {"comment", {{"type", "string"}}}}},
-               {"required", {"object"}},
-               {"additionalProperties", false}}}},
+            {"title", "Nagekiri scene, frame or template file"},
+            {"oneOf", {scene, framed, template_file}},
             {"$defs",
              {{"object", {{"type", "object"}, {"properties", object_props}, {"additionalProperties", false}}},
+              {"slot", {{"type", "object"},
+                        {"properties", {{"slot", {{"type", "string"}}}, {"comment", {{"type", "string"}}}}},
+                        {"required", {"slot"}},
+                        {"additionalProperties", false}}},
               {"component", {{"oneOf", components}}}}}};
 }
 
