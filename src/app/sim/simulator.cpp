@@ -3,6 +3,7 @@
 #include "app/registration.h"
 #include "app/sim/script_steps.h"
 #include "app/sim/session.h"
+#include "app/sim/shown_area.h"
 #include "platform/animation/animator.h"
 #include "platform/audio/synth.h"
 #include "platform/content.h"
@@ -220,6 +221,7 @@ std::vector<std::string> check_content(const fs::path& root, const Registry& reg
                 validate_buttons(*r, file, errors);
                 check_animators(*r);
             }
+            check_shown_area(roots, *content, file, errors);
             for (Object* r : roots) engine.destroy(r);
             engine.frame(0.0);
         }
