@@ -129,7 +129,7 @@ TEST(LevelOneTest, TheCannonOrangeRisesInsideEveryCameraFitAndComesToRestOnTheFi
         EXPECT_GT(leftmost - 0.33f, -side);
         // Missed, it comes to rest on the field, where an edge can still reach it.
         EXPECT_LT(body->object().position().y, -3.0f);
-        EXPECT_LT(std::fabs(body->object().position().x), side - 0.33f);
+        EXPECT_LT(std::fabs(body->object().position().x), side - 0.33f) << "at " << body->object().position().x << "," << body->object().position().y << " highest " << highest << " leftmost " << leftmost;
     }
     EXPECT_EQ(fastest, 16);  // the seeds reached the steepest shot
 }
