@@ -158,6 +158,40 @@ TEST(MenuContentTest, OptionsSoundAndDeclinedResetWalkThePanels) {
     EXPECT_FALSE(active(*game, "Menu Panel"));
 }
 
+// The buttons that switch their own sheet off do it mid-bounce; when the sheet is shown
+// again they must look as they did before the press.
+TEST(MenuContentTest, AButtonThatSwitchedItsSheetOffIsAtRestWhenTheSheetComesBack) {
+    FixtureContent fixture;
+    auto game = level(fixture, "7", {{"level", 6}, {"points", 40}});
+    // Checked on the first frame the button is shown again.
+    auto at_rest = [&](const char* name) {
+        SCOPED_TRACE(name);
+        for (int i = 0; i < 30 && !active(*game, name); ++i) game->frames(1);
+        ASSERT_TRUE(active(*game, name));
+        const Vec2 s = game->find(name)->local().scale;
+        EXPECT_FLOAT_EQ(s.x, 1.0f);
+        EXPECT_FLOAT_EQ(s.y, 1.0f);
+    };
+    open_menu(*game);
+    press(*game, "Options Button");
+    game->seconds(0.3);
+    press(*game, "Reset Button");
+    game->seconds(0.3);
+    press(*game, "No Button");
+    at_rest("Reset Button");
+    game->seconds(0.3);
+    press(*game, "Reset Button");
+    at_rest("No Button");
+    game->seconds(0.3);
+    press(*game, "No Button");
+    game->seconds(0.3);
+    press(*game, "Play Button");
+    game->seconds(0.1);
+    game->get<GOD>("god")->allow = true;
+    press(*game, "Menu Button");
+    at_rest("Options Button");
+}
+
 TEST(MenuContentTest, AcceptedResetClosesTheCurtainThenRestartsAtLevelOne) {
     for (const auto& [saved, kept] : {std::pair{0, 10}, std::pair{250, 250}}) {
         SCOPED_TRACE(saved);

@@ -469,3 +469,23 @@ TEST_F(AnimationTest, TrackThatSwitchesItsOwnObjectOffStopsItUntilSwitchedOnAgai
     EXPECT_NEAR(banner->local().position.x, 0.1f, kTol);
     EXPECT_EQ(states(*game), (Lines{"Banner:Default", "Banner:Default"}));
 }
+
+// An object switched on during the animation step is drawn in that frame: it must show its
+// entry state's first pose, not the pose it was switched off in.
+TEST_F(AnimationTest, ObjectSwitchedOnDuringTheStepShowsItsFirstPoseInThatFrame) {
+    const json show_sheet = {{"target", "Sheet"}, {"property", "active"}, {"keys", {{0.2, true}}}};
+    animation("opener",
+              {{"states", {{"Default", {{"duration", 0.1}}}, {"Open", {{"duration", 1}, {"tracks", {show_sheet}}}}}}});
+    const json grow = {{"property", "scale"}, {"keys", {{0, 0.5}, {1, 1.5}}}};
+    animation("sheet", {{"states", {{"Default", {{"duration", 1}, {"tracks", {grow}}}}}}});
+    json sheet = animated("Sheet", "sheet", json::array(), {{"active", false}, {"scale", 1.07}});
+    auto game = scene({animated("Opener", "opener", json::array(), {{"children", {sheet}}})});
+    Object* s = game->find("Sheet");
+    game->get<Animator>("Opener")->play("Open");
+    while (!s->active_self() && game->engine().clock().time() < 1.0) game->frames(1);
+    ASSERT_TRUE(s->active());
+    EXPECT_FLOAT_EQ(s->local().scale.x, 0.5f);
+    EXPECT_FLOAT_EQ(s->get<Animator>()->normalized_time(), 0.0f) << "its clock starts with the next frame";
+    game->frames(6);
+    EXPECT_NEAR(s->local().scale.x, 0.6f, kTol);
+}

@@ -78,6 +78,12 @@ void AnimationSystem::advance(float dt) {
         Animator* a = m_animators[i];
         if (a && a->live()) a->advance(dt);
     }
+    // They still show their first pose in this frame's picture, not the one they were
+    // switched off in (a button switched off mid-bounce would be drawn enlarged).
+    for (std::size_t i = n; i < m_animators.size(); ++i) {
+        Animator* a = m_animators[i];
+        if (a && a->live()) a->show_first_pose();
+    }
     m_advancing = false;
     m_animators.erase(std::remove(m_animators.begin(), m_animators.end(), nullptr), m_animators.end());
 }

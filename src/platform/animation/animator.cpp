@@ -213,6 +213,11 @@ void Animator::advance(float dt) {
         }
 }
 
+void Animator::show_first_pose() {
+    if (!m_state || !m_fresh) return;
+    apply();
+}
+
 bool Animator::fire(float from, float to, bool inclusive) {
     const auto keep = cell();
     const AnimationState& st = *m_state;

@@ -45,6 +45,9 @@ public:
     // The animation system's step: advances the clip by `dt` game seconds, fires the events
     // it crosses and writes the tracks.
     void advance(float dt);
+    // Writes the pose of a state that has not run yet, without moving its clock or firing
+    // its events (for one switched on during the animation system's step).
+    void show_first_pose();
 
     // Reports (once each, through the engine) what the file names that this object lacks:
     // children, sprites, texts, methods. Done when it wakes; the content check asks directly.
