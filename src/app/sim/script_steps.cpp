@@ -1,5 +1,6 @@
 #include "app/sim/script_steps.h"
 
+#include "app/registration.h"
 #include "app/sim/session.h"
 #include "platform/describe.h"
 #include "platform/input/input.h"
@@ -28,10 +29,54 @@ int read_count(const json& v, const std::string& where) {
 // Thrown past the steps when `after_frame` asks to stop.
 struct Stop {};
 
+bool offered_anywhere(const Registry& registry, const std::string& method) {
+    for (const auto& c : registry.classes())
+        if (c->method(method)) return true;
+    return false;
+}
+
+ScriptStep read_call(const json& v, const std::string& where, const Registry& registry) {
+    const bool shaped = v.is_object() && v.size() == 2 && v.contains("object") && v.contains("method") &&
+                        v["object"].is_string() && v["method"].is_string() &&
+                        !v["object"].get<std::string>().empty() && !v["method"].get<std::string>().empty();
+    if (!shaped)
+        throw ScriptStepError(where + ": expected {\"object\": \"Name\", \"method\": \"Method\"}, got " + json_brief(v));
+    ScriptStep st;
+    st.kind = ScriptStep::Call;
+    st.where = where;
+    st.name = v["object"].get<std::string>();
+    st.method = v["method"].get<std::string>();
+    if (!offered_anywhere(registry, st.method))
+        throw ScriptStepError(where + ".method: no behaviour has a method \"" + st.method + "\"");
+    return st;
+}
+
+// Calls the method on the first component of the object that offers it, as an animation
+// event or a button would. Returns what went wrong, or "".
+std::string call(Session& s, const ScriptStep& st) {
+    Object* o = s.find_path(st.name, true);
+    if (!o) return st.where + ": no active object named \"" + st.name + "\"; nothing called";
+    for (const auto& c : o->components()) {
+        if (c->pending_destroy() || !c->class_info()) continue;
+        if (const MethodInfo* m = c->class_info()->method(st.method)) {
+            m->call(*c);
+            return "";
+        }
+    }
+    std::string offered;
+    for (const auto& c : o->components())
+        if (c->class_info())
+            for (const MethodInfo& m : c->class_info()->methods)
+                offered += (offered.empty() ? "" : ", ") + c->class_info()->name + "." + m.name;
+    return st.where + ": \"" + st.name + "\" has no method \"" + st.method + "\" (" +
+           (offered.empty() ? "it offers none" : "it offers " + offered) + "); nothing called";
+}
+
 } // namespace
 
-std::vector<ScriptStep> read_script_steps(const json& steps) {
+std::vector<ScriptStep> read_script_steps(const json& steps, const Registry* registry) {
     if (!steps.is_array()) throw ScriptStepError("steps: expected a list of steps");
+    const Registry& classes = registry ? *registry : game_registry();
     std::vector<ScriptStep> out;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const json& step = steps[i];
@@ -65,16 +110,19 @@ std::vector<ScriptStep> read_script_steps(const json& steps) {
             st.kind = ScriptStep::Tap;
             st.name = v.get<std::string>();
             st.where = where + "." + key;
+        } else if (key == "call") {
+            st = read_call(v, where + ".call", classes);
         } else {
             throw ScriptStepError(where + ": unknown step \"" + key +
-                                  "\" (frames, seconds, down, move, up, drag, tap, press)");
+                                  "\" (frames, seconds, down, move, up, drag, tap, press, call)");
         }
         out.push_back(st);
     }
     return out;
 }
 
-void run_script_steps(Session& s, const std::vector<ScriptStep>& steps, const std::function<bool()>& after_frame) {
+void run_script_steps(Session& s, const std::vector<ScriptStep>& steps, const std::function<bool()>& after_frame,
+                      const StepReport& report) {
     auto frames = [&](int n) {
         for (int i = 0; i < n; ++i) {
             s.frames(1);
@@ -110,14 +158,23 @@ void run_script_steps(Session& s, const std::vector<ScriptStep>& steps, const st
                 frames(1);
                 break;
             }
+            case ScriptStep::Call: {
+                // No frame passes: what the call does shows in the traces of the next one.
+                const std::string problem = call(s, st);
+                if (problem.empty()) break;
+                if (report) report(problem);
+                else s.engine().report(problem);
+                break;
+            }
             }
         }
     } catch (const Stop&) {
     }
 }
 
-void run_script_steps(Session& session, const json& steps, const std::function<bool()>& after_frame) {
-    run_script_steps(session, read_script_steps(steps), after_frame);
+void run_script_steps(Session& session, const json& steps, const std::function<bool()>& after_frame,
+                      const StepReport& report) {
+    run_script_steps(session, read_script_steps(steps, &session.engine().registry()), after_frame, report);
 }
 
 } // namespace nk

@@ -1,6 +1,7 @@
 #include "app/sim/session.h"
 
 #include "app/registration.h"
+#include "app/sim/trace_keys.h"
 #include "platform/camera.h"
 #include "platform/content.h"
 #include "platform/describe.h"
@@ -106,12 +107,36 @@ void Session::drag(Vec2 from, Vec2 to, int count) {
     frames(1);
 }
 
+namespace {
+
+bool in_templates(const Object& o) {
+    for (const Object* p = &o; p; p = p->parent())
+        if (p->name == "(templates)") return true;
+    return false;
+}
+
+Component* component_of(const Object& o, const std::string& cls) {
+    for (const auto& c : o.components())
+        if (!c->pending_destroy() && c->class_info() && c->class_info()->name == cls) return c.get();
+    return nullptr;
+}
+
+} // namespace
+
 Object* Session::find_any(const std::string& name) const {
+    for (const auto& o : m_engine->objects())
+        if (o && !o->pending_destroy() && o->name == name && !in_templates(*o)) return o.get();
+    return nullptr;
+}
+
+Object* Session::find_path(const std::string& path, bool active_only) const {
+    const std::size_t slash = path.find('/');
+    const std::string first = path.substr(0, slash);
+    const std::string rest = slash == std::string::npos ? "" : path.substr(slash + 1);
     for (const auto& o : m_engine->objects()) {
-        if (!o || o->pending_destroy() || o->name != name) continue;
-        bool hidden = false;
-        for (const Object* p = o.get(); p; p = p->parent()) hidden = hidden || p->name == "(templates)";
-        if (!hidden) return o.get();
+        if (!o || o->pending_destroy() || o->name != first || in_templates(*o)) continue;
+        Object* found = rest.empty() ? o.get() : o->find_child(rest);
+        if (found && (!active_only || found->active())) return found;
     }
     return nullptr;
 }
@@ -127,25 +152,51 @@ bool Session::tap(const std::string& object_name) {
 }
 
 std::optional<json> Session::read(const std::string& key) const {
-    if (key == "settings") return settings_json(*m_settings);
-    const std::size_t dot = key.rfind('.');
-    if (dot == std::string::npos) return std::nullopt;
-    const std::string head = key.substr(0, dot), tail = key.substr(dot + 1);
-    if (const ClassInfo* info = m_engine->registry().find(head)) {
-        if (const FieldInfo* f = info->field(tail)) {
-            Component* c = m_engine->find_component(head);
-            if (!c) return std::nullopt;
-            return f->type->write(f->access(*c));
-        }
+    std::string error;
+    const TraceKey k = parse_trace_key(key, m_engine->registry(), error);
+    if (!error.empty()) return std::nullopt;
+    return read(k);
+}
+
+std::optional<json> Session::read(const TraceKey& k) const {
+    auto field_of = [&](Component* c) -> std::optional<json> {
+        if (!c) return std::nullopt;
+        const FieldInfo* f = c->class_info()->field(k.field);
+        if (!f) return std::nullopt;
+        return f->type->write(f->access(*c));
+    };
+    switch (k.kind) {
+    case TraceKey::Settings: return settings_json(*m_settings);
+    case TraceKey::ClassField: return field_of(m_engine->find_component(k.cls));
+    case TraceKey::ObjectField: {
+        const Object* o = find_path(k.object, false);
+        return o ? field_of(component_of(*o, k.cls)) : std::nullopt;
     }
-    const Object* o = find_any(head);
+    case TraceKey::NthField:
+    case TraceKey::LiveCount: {
+        // Creation order, so the scene's own instance comes before its run-time copies.
+        std::size_t n = 0;
+        for (const auto& o : m_engine->objects()) {
+            if (!o) continue;
+            for (const auto& c : o->components()) {
+                if (!c->live() || !c->class_info() || c->class_info()->name != k.cls) continue;
+                if (k.kind == TraceKey::NthField && n == k.index) return field_of(c.get());
+                ++n;
+            }
+        }
+        if (k.kind == TraceKey::LiveCount) return json(n);
+        return std::nullopt;
+    }
+    case TraceKey::Property: break;
+    }
+    const Object* o = k.object.empty() ? nullptr : find_any(k.object);
     if (!o) return std::nullopt;
     auto round = [](float v) { return std::round(static_cast<double>(v) * 1e4) / 1e4; };
-    if (tail == "position") return json::array({round(o->position().x), round(o->position().y)});
-    if (tail == "active") return o->active();
-    if (tail == "rotation") return round(o->rotation());
-    if (tail == "z") return round(o->z());
-    if (tail == "tag") return o->tag;
+    if (k.field == "position") return json::array({round(o->position().x), round(o->position().y)});
+    if (k.field == "active") return o->active();
+    if (k.field == "rotation") return round(o->rotation());
+    if (k.field == "z") return round(o->z());
+    if (k.field == "tag") return o->tag;
     return std::nullopt;
 }
 

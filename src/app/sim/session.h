@@ -17,6 +17,7 @@ namespace nk {
 
 class Content;
 class Registry;
+struct TraceKey;
 
 // One thing the game did that the outside can see, stamped with the frame and game time.
 struct GameEvent {
@@ -82,10 +83,15 @@ public:
 
     Vec2 to_screen(Vec2 world) const;
 
-    // "Class.field" of the first live instance, "Object.position|active|rotation|z|tag",
-    // or "settings". nullopt when there is nothing to read.
+    // A trace entry (docs/sim.md): "Class.field" of the first live instance,
+    // "Object.position|active|rotation|z|tag", "Name:Class.field", "Class[i].field",
+    // "Class[]" or "settings". nullopt when there is nothing to read, or the entry is malformed.
     std::optional<nlohmann::json> read(const std::string& key) const;
+    std::optional<nlohmann::json> read(const TraceKey& key) const;
     Object* find_any(const std::string& name) const;  // active or not
+    // The first object named by a path "Name" or "Name/Child/..." whose path exists; the
+    // first segment may be any object of that name, at the root or not. Templates are never found.
+    Object* find_path(const std::string& path, bool active_only) const;
 
 private:
     std::shared_ptr<const Content> m_content;

@@ -4,6 +4,7 @@
 #include "app/sim/script_steps.h"
 #include "app/sim/session.h"
 #include "app/sim/shown_area.h"
+#include "app/sim/trace_keys.h"
 #include "platform/animation/animator.h"
 #include "platform/audio/synth.h"
 #include "platform/content.h"
@@ -46,8 +47,8 @@ struct ScriptError {
 
 class Tracer {
 public:
-    Tracer(Session& session, std::vector<std::string> keys, std::ostream& out)
-        : m_session(session), m_keys(std::move(keys)), m_last(m_keys.size()), m_out(out) {}
+    Tracer(Session& session, std::vector<std::string> names, std::vector<TraceKey> keys, std::ostream& out)
+        : m_session(session), m_names(std::move(names)), m_keys(std::move(keys)), m_last(m_keys.size()), m_out(out) {}
 
     void check() {
         for (std::size_t i = 0; i < m_keys.size(); ++i) {
@@ -57,7 +58,7 @@ public:
             m_last[i] = now;
             Engine& e = m_session.engine();
             m_out << nlohmann::ordered_json{{"frame", e.clock().frame()}, {"time", rounded(e.clock().time())},
-                                            {"trace", m_keys[i]}, {"value", now}}
+                                            {"trace", m_names[i]}, {"value", now}}
                          .dump()
                   << '\n';
         }
@@ -65,7 +66,8 @@ public:
 
 private:
     Session& m_session;
-    std::vector<std::string> m_keys;
+    std::vector<std::string> m_names;
+    std::vector<TraceKey> m_keys;
     std::vector<std::optional<json>> m_last;
     std::ostream& m_out;
 };
@@ -132,7 +134,16 @@ int run_script(const json& script, const std::string& script_name, const fs::pat
         }
         const json steps_json = script.contains("steps") ? script["steps"] : json::array();
         if (!steps_json.is_array()) throw ScriptError{"steps: expected a list of steps"};
-        const std::vector<ScriptStep> steps = read_script_steps(steps_json);
+        const std::vector<ScriptStep> steps = read_script_steps(steps_json, &game_registry());
+        std::vector<std::string> trace_names;
+        std::vector<TraceKey> trace_keys;
+        for (std::size_t i = 0; i < trace.size(); ++i) {
+            if (trace[i] == "physics") continue;  // events, printed as they happen
+            std::string problem;
+            trace_keys.push_back(parse_trace_key(trace[i], game_registry(), problem));
+            if (!problem.empty()) throw ScriptError{"trace[" + std::to_string(i) + "]: " + problem};
+            trace_names.push_back(trace[i]);
+        }
 
         Session session(config);
         Engine& engine = session.engine();
@@ -151,8 +162,7 @@ int run_script(const json& script, const std::string& script_name, const fs::pat
         if (!started) throw ScriptError{"scene: " + script["scene"].dump() + " is not in the scene list"};
 
         // "physics" in the trace prints every side of every contact and trigger event.
-        if (auto it = std::find(trace.begin(), trace.end(), "physics"); it != trace.end()) {
-            trace.erase(it);
+        if (std::find(trace.begin(), trace.end(), "physics") != trace.end()) {
             engine.physics().set_observer([&](const PhysicsEventSeen& e) {
                 out << nlohmann::ordered_json{{"frame", engine.clock().frame()},
                                               {"time", rounded(engine.clock().time())},
@@ -161,12 +171,15 @@ int run_script(const json& script, const std::string& script_name, const fs::pat
                     << '\n';
             });
         }
-        Tracer tracer(session, trace, out);
+        Tracer tracer(session, trace_names, trace_keys, out);
         tracer.check();
-        run_script_steps(session, steps, [&] {
-            tracer.check();
-            return true;
-        });
+        run_script_steps(
+            session, steps,
+            [&] {
+                tracer.check();
+                return true;
+            },
+            [&](const std::string& problem) { err << script_name << ": " << problem << '\n'; });
         out << nlohmann::ordered_json{{"frame", engine.clock().frame()},
                     {"time", rounded(engine.clock().time())},
                     {"end",
