@@ -3,6 +3,7 @@
 #include "core/god.h"
 #include "core/progress.h"
 #include "core/scene_calls.h"
+#include "platform/animation/animator.h"
 #include "platform/settings.h"
 
 namespace nk {
@@ -16,6 +17,13 @@ void play_random(Engine& engine, Object* source, const std::vector<Sound>& clips
     if (!usable(source) || clips.empty()) return;
     const int pick = engine.random().range(0, static_cast<int>(clips.size()));
     play_one_shot(*source, clips[static_cast<std::size_t>(pick)]);
+}
+
+// Starts the state over even while it plays.
+void replay_state(const Ref<Object>& object, const std::string& state) {
+    Object* o = object.get();
+    if (!usable(o)) return;
+    if (Animator* a = o->get<Animator>()) a->replay(state);
 }
 
 } // namespace
@@ -103,7 +111,8 @@ void Rim::choose(ArmoryKind kind) {
         }
     } else {
         start_sequence(Active());
-        play_state(loock, "Lock");
+        // A press within the denied sound's half second shakes the padlock again.
+        replay_state(loock, "Lock");
     }
     play_state(object(), "Rim");
     move_cursor_and_leave();

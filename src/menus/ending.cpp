@@ -3,9 +3,21 @@
 #include "armory/economy.h"
 #include "core/god.h"
 #include "core/scene_calls.h"
+#include "platform/animation/animator.h"
 #include "platform/settings.h"
 
 namespace nk {
+
+namespace {
+
+// A second tap on a choice shows it being taken again, even while the first still plays.
+void replay_state(const Ref<Object>& object, const std::string& state) {
+    Object* o = object.get();
+    if (!o || o->pending_destroy()) return;
+    if (Animator* a = o->get<Animator>()) a->replay(state);
+}
+
+} // namespace
 
 void Ending::describe(Describer<Ending>& d) {
     d.field("god", &Ending::god)
@@ -27,13 +39,13 @@ void Ending::on_tap_down() {
     if (!allow) return;
     const std::string& name = object().name;
     if (name == "Rim") {
-        play_state(M1, "KM1D");
+        replay_state(M1, "KM1D");
         start_sequence(Deleteee());
     } else if (name == "Armory Shop") {
-        play_state(M2, "KM2D");
+        replay_state(M2, "KM2D");
         start_sequence(ArmoryShoppp());
     } else if (name == "Levels") {
-        play_state(M3, "KM3D");
+        replay_state(M3, "KM3D");
         start_sequence(Levelsss());
     }
 }

@@ -1,6 +1,7 @@
 #include "armory/shop.h"
 #include "armory/shop_scene.h"
 #include "core/god.h"
+#include "platform/animation/animator.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,25 @@ TEST(RimTest, OnePointShortIsDeniedWithOneSoundPerHalfSecond) {
     EXPECT_EQ(sounds_from(*game, "Shuriken Lock").size(), 2u);
     game->seconds(2.0);
     EXPECT_EQ(game->loads().size(), 1u);  // a denied press stays in the shop
+}
+
+// The padlock's shake starts over with each denied press, even one that comes while it
+// still shakes from the last.
+TEST(RimTest, EachDeniedPressShakesThePadlockFromTheStart) {
+    FixtureContent fixture;
+    auto game = open_shop(fixture, {{"points", 0}});
+    Rim& rim = *game->get<Rim>("Shuriken Rim");
+    Animator& padlock = *game->get<Animator>("Shuriken Lock");
+    for (int press = 0; press < 3; ++press) {
+        rim.ButtonActive();
+        EXPECT_EQ(padlock.current_state(), "Lock");
+        EXPECT_FLOAT_EQ(padlock.normalized_time(), 0.0f) << "press " << press;
+        game->seconds(0.05);
+    }
+    Lines shakes;
+    for (const std::string& s : states_of(*game))
+        if (s == "Shuriken Lock:Lock") shakes.push_back(s);
+    EXPECT_EQ(shakes.size(), 3u);
 }
 
 TEST(LockTest, TapBuysLikeTheRimAndRestartsTheIdleRattle) {

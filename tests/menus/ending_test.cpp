@@ -1,7 +1,10 @@
 #include "menus/ending.h"
+#include "platform/animation/animator.h"
 #include "support/screen_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace nk;
 using namespace nk::test;
@@ -82,4 +85,27 @@ TEST(EndingTest, TwoChoicesInQuickSuccessionLoadTheFirst) {
     game->seconds(0.5);
     ASSERT_EQ(game->loads().size(), 2u);
     EXPECT_EQ(game->loads().back().first, kEpisodesScene);
+}
+
+// The second tap comes while the first one's animation still plays: it starts over.
+TEST(EndingTest, ASecondTapOnAChoiceBeforeItsLoadPlaysTheAnimationAgain) {
+    for (const auto& [choice, medal] :
+         {std::pair{"Rim", "M1"}, std::pair{"Armory Shop", "M2"}, std::pair{"Levels", "M3"}}) {
+        SCOPED_TRACE(choice);
+        FixtureContent fixture;
+        auto game = ending(fixture);
+        game->seconds(0.3);
+        ASSERT_TRUE(game->session().tap(choice));
+        Animator& a = *game->get<Animator>(medal);
+        const float just_tapped = a.normalized_time();
+        game->seconds(0.05);
+        ASSERT_TRUE(a.is_playing());
+        ASSERT_TRUE(game->session().tap(choice));
+        EXPECT_NEAR(a.normalized_time(), just_tapped, 1e-4f);
+        const Lines states = states_of(*game);
+        EXPECT_EQ(states.size(), 2u);
+        EXPECT_EQ(std::count(states.begin(), states.end(), states.front()), 2);
+        game->seconds(0.4);
+        EXPECT_EQ(game->loads().size(), 2u);
+    }
 }

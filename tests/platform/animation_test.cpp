@@ -85,6 +85,32 @@ TEST_F(AnimationTest, PlayingTheCurrentStateAgainDoesNotRestartIt) {
     EXPECT_EQ(states(*game), (Lines{"Box:Default", "Box:Slide"}));
 }
 
+// The rule above stays; a replay is the explicit way to start the current state over.
+TEST_F(AnimationTest, ReplayStartsTheCurrentStateOverWhetherItPlaysOrHasEnded) {
+    const json mark = {{"time", 0}, {"method", "Mark"}};
+    animation("box", {{"states",
+                       {{"Default", {{"duration", 1}, {"loop", true}}},
+                        {"Slide", {{"duration", 1}, {"tracks", {x_is_time(1)}}, {"events", {mark}}}}}}});
+    auto game = scene({animated("Box", "box", {{{"type", "Cue"}, {"label", "Box"}}})});
+    auto* anim = game->get<Animator>("Box");
+    Object* box = game->find("Box");
+    anim->replay("Slide");  // not playing yet: the same as play
+    game->frames(30);
+    EXPECT_NEAR(box->local().position.x, 0.5f, kTol);
+    anim->replay("Slide");
+    EXPECT_FLOAT_EQ(anim->normalized_time(), 0.0f);
+    game->frames(6);
+    EXPECT_NEAR(box->local().position.x, 0.1f, kTol);
+    game->frames(60);
+    EXPECT_FALSE(anim->is_playing());
+    anim->replay("Slide");
+    EXPECT_TRUE(anim->is_playing());
+    game->frames(6);
+    EXPECT_NEAR(box->local().position.x, 0.1f, kTol);
+    EXPECT_EQ(acts(), (Lines{"Box:Mark", "Box:Mark", "Box:Mark"})) << "its events at 0 run each time";
+    EXPECT_EQ(states(*game), (Lines{"Box:Default", "Box:Slide", "Box:Slide", "Box:Slide"}));
+}
+
 TEST_F(AnimationTest, EntryStatePlaysOnWakeAndAgainEachTimeTheObjectIsSwitchedOn) {
     animation("curtain", {{"states",
                            {{"Default", {{"duration", 2}, {"tracks", {x_is_time(2)}}}},

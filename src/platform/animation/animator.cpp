@@ -102,7 +102,11 @@ void check_animators(Object& root) {
 
 // ---- the game's side ----
 
-void Animator::play(const std::string& state) {
+void Animator::play(const std::string& state) { request(state, false); }
+
+void Animator::replay(const std::string& state) { request(state, true); }
+
+void Animator::request(const std::string& state, bool restart) {
     if (pending_destroy() || object().pending_destroy()) return;
     const AnimationSet* s = set();
     const AnimationState* st = s ? s->state(state) : nullptr;
@@ -114,7 +118,7 @@ void Animator::play(const std::string& state) {
                                              "\" to play \"" + state + "\" from");
         return;
     }
-    if (st == m_state) return;
+    if (st == m_state && !restart) return;
     start_state(*st);
     if (!m_registered) m_played_while_off = true;
 }

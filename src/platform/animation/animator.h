@@ -25,6 +25,9 @@ public:
     // Starts a state from its beginning. The state already playing is left alone, even
     // when its clip has ended; an unknown state is reported once and ignored.
     void play(const std::string& state);
+    // The same, but the state starts over even when it is the one playing: for a press
+    // that is answered again while its answer still plays.
+    void replay(const std::string& state);
     // "" before anything has played.
     const std::string& current_state() const;
     void set_float(const std::string& name, float value);
@@ -62,6 +65,7 @@ private:
     };
 
     const AnimationSet* set();
+    void request(const std::string& state, bool restart);
     void start_state(const AnimationState& state);
     // Fires the events with from < time <= to (from <= time when `inclusive`). False when
     // a handler stopped this animator or played another state.
