@@ -18,11 +18,12 @@ from concurrent.futures import ThreadPoolExecutor
 TRACE = ["GOD.allow", "GOD.count", "GOD.knifecount", "Fruitsb.permission"]
 
 
-def parse_args():
-    p = argparse.ArgumentParser(description="Find throws that win a level in the simulator.")
+def solver_options(p, wepid_required=True):
+    """The options that say which level is searched and how; tools/level_metrics.py shares them."""
     p.add_argument("--sim", required=True, help="the nagekiri-sim program")
     p.add_argument("--scene", default="1", help="level scene number or name (default 1)")
-    p.add_argument("--wepid", type=int, required=True, help="saved weapon id (1-3 katana, 4-7 shuriken, 8-12 disc)")
+    p.add_argument("--wepid", type=int, required=wepid_required, default=None if wepid_required else 1,
+                   help="saved weapon id (1-3 katana, 4-7 shuriken, 8-12 disc)")
     p.add_argument("--set", action="append", default=[], metavar="KEY=N",
                    help="another saved setting, e.g. s1=1 (repeatable)")
     p.add_argument("--level", type=int, help="saved level (default: the scene number)")
@@ -43,10 +44,15 @@ def parse_args():
                    help="a throw is preferred when it still does as well with its end moved this far "
                         "up, down, left or right (default 0.05; 0 turns it off)")
     p.add_argument("--settle", type=float, default=3.0, help="seconds a throw is watched before it is judged")
+    p.add_argument("--verbose", action="store_true", help="print the best steps after each throw")
+
+
+def parse_args():
+    p = argparse.ArgumentParser(description="Find throws that win a level in the simulator.")
+    solver_options(p)
     p.add_argument("--trace", nargs="*", default=[], help="extra values the written script traces")
     p.add_argument("--comment", default="", help="comment of the written script")
     p.add_argument("--out", help="write the winning script here")
-    p.add_argument("--verbose", action="store_true", help="print the best steps after each throw")
     return p.parse_args()
 
 
@@ -68,6 +74,20 @@ class Runner:
         # Wait for the level's filter to be up, then tap it to start play.
         self.opening = [{"frames": 30}, {"tap": "Filter"}]
 
+    @classmethod
+    def from_script(cls, args, script, path):
+        """A runner for the level of a written script (one `finish` wrote, say), as it was
+        written: scene, settings, seed, content and the steps before its first throw."""
+        runner = cls.__new__(cls)
+        runner.args = argparse.Namespace(**vars(args))
+        runner.args.seed = script.get("seed", 1)
+        if "content" in script:
+            runner.args.content = os.path.join(os.path.dirname(os.path.abspath(path)), script["content"])
+        runner.settings = dict(script.get("settings", {}))
+        runner.scene = script.get("scene", 0)
+        runner.opening, _ = split_script(script.get("steps", []))
+        return runner
+
     def script(self, steps, trace=TRACE, comment="", beside=None):
         s = {}
         if comment:
@@ -88,6 +108,21 @@ class Runner:
         if r.returncode != 0:
             sys.exit(f"nagekiri-sim failed ({r.returncode}): {r.stderr.strip()}")
         return judge([json.loads(line) for line in r.stdout.splitlines() if line.strip()])
+
+
+def split_script(steps):
+    """A written script's steps as (opening, throws): the opening ends before the wait that
+    comes ahead of the first drag; the throws leave out the closing watch after the last one."""
+    drags = [i for i, st in enumerate(steps) if "drag" in st]
+    if not drags:
+        return list(steps), []
+    first, last = drags[0], drags[-1]
+    if first > 0 and "seconds" in steps[first - 1]:
+        first -= 1
+    end = len(steps)
+    if end - 1 > last and "seconds" in steps[-1]:
+        end -= 1
+    return list(steps[:first]), list(steps[first:end])
 
 
 def judge(lines):
@@ -153,68 +188,93 @@ def drag(origin, length, angle, frames=6):
     return {"drag": {"from": a, "to": b, "frames": frames}}
 
 
-def main():
-    args = parse_args()
-    runner = Runner(args)
+def won(r):
+    """A run that won, or whose last target went with nothing lost before the watch ended."""
+    return bool(r["won"] or (r["cleared"] and not r["lost"]))
+
+
+def start_of(runner):
+    """The level as play goes live: (targets, weapons), or None when it does not start."""
     start = runner.run([{"seconds": 0.5}])
     if start["lost"] or start["count"] is None:
-        sys.exit("the level did not start: no GOD, or it was left at once")
-    knives, targets = start["knives"], start["count"]
-    print(f"scene {args.scene}, wepid {args.wepid}: {targets} targets, {knives} weapons", file=sys.stderr)
+        return None
+    return start
 
+
+def search(args, runner, pool, start, max_throws=None, log=True):
+    """Beam search by throw count. Returns (throws, steps, steadiness) for the first throw
+    count at which a win was found and confirmed, else (None, best steps, None)."""
+    knives, targets = start["knives"], start["count"]
+    limit = knives if max_throws is None else min(knives, max_throws)
     throws = [drag(args.origin, l, a) for l in frange(*args.lengths) for a in frange(*args.angles)]
     candidates = [([{"seconds": w}, t], w) for w in args.waits for t in throws]
     beam = [([], score(start))]  # (steps without the watch after the last throw, score)
     best = None
-    with ThreadPoolExecutor(max_workers=args.jobs) as pool:
-        for depth in range(1, knives + 1):
-            jobs = []
-            for steps, _ in beam:
-                for extra, _ in candidates:
-                    trial = steps + extra
-                    jobs.append((trial, pool.submit(runner.run, trial + [{"seconds": args.settle}])))
-            scored, won = [], []
-            for trial, fut in jobs:
-                r = fut.result()
-                if r["won"] or (r["cleared"] and not r["lost"]):
-                    won.append((trial, r))
-                elif not r["lost"] and r["count"] is not None:
-                    scored.append((trial, score(r), r))
-            if won:
-                # The steadiest win of this throw count, then the earliest.
-                won.sort(key=lambda x: x[1]["cleared"] or x[1]["win_frame"])
-                won = won[:args.beam * 6]
-                steady = steadiness(pool, runner, args, [(t, -1.0) for t, _ in won])
-                order = sorted(range(len(won)), key=lambda i: -steady[i])
-                for i in order:
-                    if finish(runner, args, won[i][0], steady[i]):
-                        return 0
-            if not scored:
+    for depth in range(1, limit + 1):
+        jobs = []
+        for steps, _ in beam:
+            for extra, _ in candidates:
+                trial = steps + extra
+                jobs.append((trial, pool.submit(runner.run, trial + [{"seconds": args.settle}])))
+        scored, wins = [], []
+        for trial, fut in jobs:
+            r = fut.result()
+            if won(r):
+                wins.append((trial, r))
+            elif not r["lost"] and r["count"] is not None:
+                scored.append((trial, score(r), r))
+        if wins:
+            # The steadiest win of this throw count, then the earliest.
+            wins.sort(key=lambda x: x[1]["cleared"] or x[1]["win_frame"])
+            wins = wins[:args.beam * 6]
+            steady = steadiness(pool, runner, args, [(t, -1.0) for t, _ in wins])
+            order = sorted(range(len(wins)), key=lambda i: -steady[i])
+            for i in order:
+                if runner.run(wins[i][0] + [{"seconds": 8.0}])["won"]:
+                    return depth, wins[i][0], steady[i]
+        if not scored:
+            break
+        scored.sort(key=lambda x: x[1])
+        # A few of the best by score, re-ranked by how well they stand a nudge.
+        pool_of = scored[:args.beam * 6]
+        steady = steadiness(pool, runner, args, [(t, sc) for t, sc, _ in pool_of])
+        ranked = sorted(range(len(pool_of)), key=lambda i: (pool_of[i][1], -steady[i]))
+        kept, per_score = [], {}
+        for i in ranked:
+            trial, sc, r = pool_of[i]
+            # At most half the beam on one score keeps some other ways open.
+            if per_score.get(sc, 0) >= max(1, (args.beam + 1) // 2):
+                continue
+            per_score[sc] = per_score.get(sc, 0) + 1
+            kept.append((trial, sc))
+            if len(kept) == args.beam:
                 break
-            scored.sort(key=lambda x: x[1])
-            # A few of the best by score, re-ranked by how well they stand a nudge.
-            pool_of = scored[:args.beam * 6]
-            steady = steadiness(pool, runner, args, [(t, sc) for t, sc, _ in pool_of])
-            ranked = sorted(range(len(pool_of)), key=lambda i: (pool_of[i][1], -steady[i]))
-            kept, per_score = [], {}
-            for i in ranked:
-                trial, sc, r = pool_of[i]
-                # At most half the beam on one score keeps some other ways open.
-                if per_score.get(sc, 0) >= max(1, (args.beam + 1) // 2):
-                    continue
-                per_score[sc] = per_score.get(sc, 0) + 1
-                kept.append((trial, sc))
-                if len(kept) == args.beam:
-                    break
-            beam = kept
-            best = beam[0]
+        beam = kept
+        best = beam[0]
+        if log:
             print(f"throw {depth}: best leaves {best[1]:g} of {targets} targets "
                   f"({len(jobs)} runs)", file=sys.stderr)
             if args.verbose:
                 print(json.dumps(best[0]), file=sys.stderr)
+    return None, best[0] if best else None, None
+
+
+def main():
+    args = parse_args()
+    runner = Runner(args)
+    start = start_of(runner)
+    if start is None:
+        sys.exit("the level did not start: no GOD, or it was left at once")
+    print(f"scene {args.scene}, wepid {args.wepid}: {start['count']} targets, {start['knives']} weapons",
+          file=sys.stderr)
+    with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        throws, steps, steady = search(args, runner, pool, start)
+    if throws is not None:
+        finish(runner, args, steps, steady)
+        return 0
     print("no win found; the best run:", file=sys.stderr)
-    if best:
-        print(json.dumps(runner.script(best[0] + [{"seconds": args.settle}], TRACE + args.trace)), file=sys.stdout)
+    if steps:
+        print(json.dumps(runner.script(steps + [{"seconds": args.settle}], TRACE + args.trace)), file=sys.stdout)
     return 1
 
 
@@ -242,7 +302,7 @@ def steadiness(pool, runner, args, entries):
         for f in fs:
             r = f.result()
             if sc < 0:
-                good += r["won"] or (r["cleared"] is not None and not r["lost"])
+                good += won(r)
             else:
                 good += r["won"] or (not r["lost"] and r["count"] is not None and score(r) <= sc)
         out.append(good / 4.0)
