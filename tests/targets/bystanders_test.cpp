@@ -154,3 +154,46 @@ TEST(BystanderDropTest, ABystanderDroppedFromHighEnoughFallsWhenItLands) {
         EXPECT_EQ(god_of(*game).count, c.falls ? 2 : 1);
     }
 }
+
+namespace {
+
+// The lowest point of an object's box collider, in the world.
+float lowest_point(const Object& o) {
+    const BoxCollider* box = o.get<BoxCollider>();
+    if (!box) return 1e9f;
+    float low = 1e9f;
+    for (const float sx : {-0.5f, 0.5f})
+        for (const float sy : {-0.5f, 0.5f}) {
+            const Vec2 corner = box->offset() + Vec2{sx * box->size().x, sy * box->size().y};
+            low = std::min(low, o.position().y + rotate(corner, o.rotation()).y);
+        }
+    return low;
+}
+
+} // namespace
+
+// A fallen figure takes the standing one's place, and a player must see it lie on the
+// ground it stood on: not hang at waist height, nor come to rest on the weapon at its feet.
+TEST(BystanderLieTest, TheFallenFigureLiesOnTheGroundFromTheMomentItFalls) {
+    struct Case {
+        const char* weapon;
+        Vec2 from;  // flying level at the figure's waist, or along the ground at its feet
+    };
+    for (const char* figure : {"bystander", "bystander_2"})
+        for (const Case c : {Case{"katana", {-2.5f, -2.9f}}, Case{"shuriken", {-2.5f, -3.65f}}}) {
+            SCOPED_TRACE(std::string(figure) + " " + c.weapon);
+            FixtureContent fixture;
+            auto game = start_targets_level(
+                fixture, json::array({ground_object(), placed(figure, {0, -3.05f}, "Standing/Kimono.god")}), {{"count", 1}});
+            game->seconds(0.5);  // standing on the ground
+            Ref<Object> fallen = game->find("Fallen");
+            throw_weapon(*game, c.weapon, c.from, {12.0f, 0.0f});
+            for (int i = 0; i < 30 && !fallen->active(); ++i) game->frames(1);
+            ASSERT_TRUE(fallen->active());
+            EXPECT_NEAR(lowest_point(*fallen), -4.0f, 0.05f) << "where it first shows";
+            game->seconds(0.8);  // the level reloads a second after the fall
+            ASSERT_TRUE(fallen);
+            EXPECT_NEAR(lowest_point(*fallen), -4.0f, 0.05f) << "where it comes to rest";
+            EXPECT_NEAR(fallen->rotation(), 0.0f, 3.0f);
+        }
+}
