@@ -183,8 +183,8 @@ TEST(BystanderLieTest, TheFallenFigureLiesOnTheGroundFromTheMomentItFalls) {
         for (const Case c : {Case{"katana", {-2.5f, -2.9f}}, Case{"shuriken", {-2.5f, -3.65f}}}) {
             SCOPED_TRACE(std::string(figure) + " " + c.weapon);
             FixtureContent fixture;
-            auto game = start_targets_level(
-                fixture, json::array({ground_object(), placed(figure, {0, -3.05f}, "Standing/Kimono.god")}), {{"count", 1}});
+            const json objects = json::array({ground_object(), placed(figure, {0, -3.05f}, "Standing/Kimono.god")});
+            auto game = start_targets_level(fixture, objects, {{"count", 1}});
             game->seconds(0.5);  // standing on the ground
             Ref<Object> fallen = game->find("Fallen");
             throw_weapon(*game, c.weapon, c.from, {12.0f, 0.0f});
