@@ -226,6 +226,19 @@ TEST(MenuContentTest, EpisodesButtonLeadsToTheEpisodeScreen) {
     EXPECT_EQ(game->loads().back(), (std::pair<int, std::string>{kEpisodesScene, "Episodes"}));
 }
 
+// The paused menu's title link leaves for the quiet title screen "s1", from which play goes
+// on at the saved block.
+TEST(MenuContentTest, TitleScreenLinkLeadsToTheQuietTitleScene) {
+    FixtureContent fixture;
+    auto game = level(fixture, "7", {{"level", 6}});
+    open_menu(*game);
+    ASSERT_TRUE(game->session().tap("Title Link"));
+    game->seconds(0.2);
+    EXPECT_EQ(game->loads().back().second, "7");
+    game->seconds(0.1);
+    EXPECT_EQ(game->loads().back().second, "s1");
+}
+
 // A second press on the panel while the curtain falls switches off the sheet of the first
 // button; the scene change it started still comes, so the level is never left behind a
 // shut curtain.
