@@ -12,10 +12,12 @@
 #                to which at least half of --replays nudged replays of the winning run still
 #                win at that nudge and at every smaller one; 0 when the smallest already fails
 #   weapons, targets   what the level gives and asks for as play goes live
-# The winning run nudged is the --script's, else the one the search found. Each level prints
-# one JSON object on standard output and a readable line on standard error. --all measures
-# a list of levels (default: those with a checked winning run of the weapon's kind in
-# docs/examples/levels/NN/) and merges their numbers into docs/levels.json.
+# Random and nudged runs are watched --watch seconds after their last throw, then judged as
+# the solver judges. The winning run nudged is the --script's (if it still wins), else the
+# one the search found. Each level prints one JSON object on standard output and a readable
+# line on standard error. --all measures a list of levels (default: those with a checked
+# winning run of the weapon's kind in docs/examples/levels/NN/) and merges their numbers
+# into docs/levels.json; levels it does not measure keep what they had.
 
 import argparse
 import json
@@ -55,6 +57,9 @@ def parse_args(argv=None):
     p.add_argument("--random-seed", type=int, default=1, help="seed of the random throws and nudges")
     p.add_argument("--nudges", type=float, nargs="+", default=NUDGES, help="nudges tried, in world units")
     p.add_argument("--replays", type=int, default=12, help="nudged replays per nudge (default 12)")
+    p.add_argument("--watch", type=float, default=5.0,
+                   help="seconds a random or nudged run is watched after its last throw before it is judged "
+                        "(default 5; a --script's own closing watch when that is longer)")
     p.add_argument("--no-search", action="store_true", help="take the fewest throws from --script as they are")
     p.set_defaults(jobs=os.cpu_count() or 1)
     args = p.parse_args(argv)
@@ -90,13 +95,13 @@ def nudged_all(steps, rng, d):
 
 def submit_random(pool, runner, args, throws):
     rng = random.Random(args.random_seed)
-    watch = [{"seconds": args.settle}]
+    watch = [{"seconds": args.watch}]
     return [pool.submit(runner.run, random_throws(rng, args, throws) + watch) for _ in range(args.random)]
 
 
-def aim_tolerance(pool, runner, args, steps):
+def aim_tolerance(pool, runner, args, steps, watch_seconds):
     """(tolerance, {nudge: share of nudged replays that win}); None when the run itself does not win."""
-    watch = [{"seconds": args.settle}]
+    watch = [{"seconds": watch_seconds}]
     if not won(runner.run(steps + watch)):
         return None, {}
     rng = random.Random(args.random_seed)
@@ -123,23 +128,31 @@ def level_args(args, scene, wepid):
 def measure(args, pool, scene, wepid, script_path=None):
     began = time.monotonic()
     a = level_args(args, scene, wepid)
-    best, script_throws = None, None
+    best, script_throws, watch = None, None, a.watch
+    runner = Runner(a)
     if script_path:
         with open(script_path) as f:
             script = json.load(f)
         runner = Runner.from_script(a, script, script_path)
         wepid = runner.settings.get("wepid", wepid)
-        _, best = split_script(script.get("steps", []))
-        script_throws = sum(1 for st in best if "drag" in st)
-    else:
-        runner = Runner(a)
+        opening, best = split_script(script.get("steps", []))
+        # Its own closing watch, when longer: a last cut may come a while after the last throw.
+        closing = script["steps"][len(opening) + len(best):]
+        watch = max([a.watch] + [st["seconds"] for st in closing if "seconds" in st])
+        if won(runner.run(best + [{"seconds": watch}])):
+            script_throws = sum(1 for st in best if "drag" in st)
+        else:
+            # A checked run that no longer wins (the level changed since) bounds and shows nothing.
+            print(f"level {scene}: {os.path.relpath(script_path, ROOT)} does not win now; searching instead",
+                  file=sys.stderr)
+            best, script_path, watch = None, None, a.watch
     start = start_of(runner)
     if start is None:
         raise SystemExit(f"scene {scene}: the level did not start: no GOD, or it was left at once")
     weapons, targets = start["knives"], start["count"]
     randoms = submit_random(pool, runner, a, weapons)
 
-    if args.no_search:
+    if args.no_search and script_throws:
         fewest = script_throws
     else:
         limit = script_throws - 1 if script_throws else None
@@ -147,7 +160,7 @@ def measure(args, pool, scene, wepid, script_path=None):
         fewest = throws if throws is not None else script_throws
         if best is None and throws is not None:
             best = steps
-    tolerance, shares = aim_tolerance(pool, runner, a, best) if best else (None, {})
+    tolerance, shares = aim_tolerance(pool, runner, a, best, watch) if best else (None, {})
     random_wins = round(sum(won(f.result()) for f in randoms) / max(1, len(randoms)), 4)
     return {"level": int(scene) if str(scene).isdigit() else scene, "wepid": wepid, "fewest": fewest,
             "random_wins": random_wins, "tolerance": tolerance, "weapons": weapons, "targets": targets,
