@@ -4,9 +4,10 @@
 # Proves a level winnable with each base weapon: runs tools/level_solver.py once per kind
 # (katana id 1, shuriken 4 with "s1", sun-god disc 8 with "g1", as a player who bought the
 # kind has them) and keeps each win as a checked example, docs/examples/levels/NN/KIND.json
-# beside the .out the simulator prints for it (ctest diffs the two). Options after the
-# level go to the solver unchanged (--beam 8, --waits 0.3 1 2 3, ...). Exits 1 if a kind
-# found no win; its best run is left in NN/KIND.best.json to start from.
+# beside the .out the simulator prints for it (ctest diffs the two); each ends as the next
+# scene loads ("until": "another scene"). Options after the level go to the solver unchanged
+# (--beam 8, --waits 0.3 1 2 3, ...). Exits 1 if a kind found no win; its best run is left in
+# NN/KIND.best.json to start from.
 
 import argparse
 import json
@@ -51,8 +52,11 @@ def main():
             text = f.read()
         if '"comment"' not in text:
             text = text.replace("{\n", "{\n  \"comment\": " + json.dumps(note) + ",\n", 1)
-            with open(out, "w") as f:
-                f.write(text)
+        if '"until"' not in text:
+            # The run ends as the next level loads, so the example does not hang on its content.
+            text = text.replace('  "steps": [', '  "until": "another scene",\n  "steps": [', 1)
+        with open(out, "w") as f:
+            f.write(text)
         printed = subprocess.run([args.sim, out], capture_output=True, text=True, check=True).stdout
         with open(out[:-5] + ".out", "w") as f:
             f.write(printed)

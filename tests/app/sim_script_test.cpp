@@ -170,3 +170,37 @@ TEST_F(SimScriptTest, MalformedCallsAndEntriesAreRefusedBeforeAnythingRuns) {
         EXPECT_EQ(out.str(), ""); // not even the scene load
     }
 }
+
+// A level's proof ends where the next scene begins, so it does not print that scene's content.
+TEST(SimScriptUntilTest, AnotherSceneEndsTheRunAtItsLoad) {
+    FixtureContent fixture;
+    fixture.scene("Start", R"({"objects": [
+        {"name": "Main Camera", "position": [0, 0, -10], "components": [{"type": "Camera", "size": 5}]},
+        {"name": "Door", "components": [{"type": "TapArea", "size": [2, 2]}, {"type": "Restart"}]}]})");
+    fixture.scene("s1", R"({"objects": [
+        {"name": "Main Camera", "position": [0, 0, -10], "components": [{"type": "Camera", "size": 5}]},
+        {"name": "Bell"}]})");
+    fixture.load();
+    const json steps = {{{"frames", 2}}, {{"tap", "Door"}}, {{"seconds", 1}}};
+    struct Case {
+        json until;
+        bool bell;  // the next scene's object is seen
+        long long end_frame;
+    };
+    const Case cases[] = {{nullptr, true, 64}, {"another scene", false, 19}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.until.dump());
+        json script = {{"content", fixture.root().string()}, {"trace", {"Bell.active"}}, {"steps", steps}};
+        if (!c.until.is_null()) script["until"] = c.until;
+        std::ostringstream out, err;
+        ASSERT_EQ(run_script(script, "script.json", fixture.root(), out, err), 0) << err.str();
+        EXPECT_EQ(out.str().find("\"value\":true") != std::string::npos, c.bell) << out.str();
+        const std::string text = out.str();
+        const json end = json::parse(text.substr(text.rfind('\n', text.size() - 2) + 1));
+        EXPECT_EQ(end["end"]["scene"]["name"], "s1");
+        EXPECT_EQ(end["frame"], c.end_frame);
+    }
+    std::ostringstream out, err;
+    EXPECT_EQ(run_script({{"until", "the end"}}, "script.json", fixture.root(), out, err), 2);
+    EXPECT_EQ(err.str(), "script.json: until: expected \"another scene\", got \"the end\"\n");
+}

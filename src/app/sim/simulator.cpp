@@ -78,10 +78,15 @@ int run_script(const json& script, const std::string& script_name, const fs::pat
                std::ostream& err) {
     try {
         if (!script.is_object()) throw ScriptError{"expected a JSON object"};
-        static const std::set<std::string> keys = {"scene", "settings", "seed",  "screen",
-                                                   "content", "steps",  "trace", "comment"};
+        static const std::set<std::string> keys = {"scene", "settings", "seed",  "screen", "content",
+                                                   "steps", "trace",    "until", "comment"};
         for (const auto& [k, v] : script.items())
             if (!keys.count(k)) throw ScriptError{"unknown key \"" + k + "\""};
+        // "another scene": the run ends when a scene other than the first loads, so what a
+        // level's run prints does not hang on the next level's content.
+        const bool until_another = script.contains("until");
+        if (until_another && script["until"] != "another scene")
+            throw ScriptError{"until: expected \"another scene\", got " + script["until"].dump()};
 
         fs::path content_root = default_content;
         if (script.contains("content")) {
@@ -147,12 +152,19 @@ int run_script(const json& script, const std::string& script_name, const fs::pat
 
         Session session(config);
         Engine& engine = session.engine();
+        int first_scene = -1;
+        bool left = false;  // another scene has loaded and the run is over
         session.recorder().on_event = [&](const GameEvent& e) {
             if (e.kind == "error") {
                 err << e.data.get<std::string>() << '\n';
                 return;
             }
+            if (left) return;
             out << nlohmann::ordered_json{{"frame", e.frame}, {"time", rounded(e.time)}, {e.kind, e.data}}.dump() << '\n';
+            if (e.kind != "scene") return;
+            const int number = e.data["number"].get<int>();
+            if (first_scene < 0) first_scene = number;
+            else if (until_another && number != first_scene) left = true;
         };
         bool started = false;
         if (!script.contains("scene")) started = engine.start_scene(0);
@@ -176,6 +188,7 @@ int run_script(const json& script, const std::string& script_name, const fs::pat
         run_script_steps(
             session, steps,
             [&] {
+                if (left) return false;
                 tracer.check();
                 return true;
             },
