@@ -359,6 +359,8 @@ def main():
     p.add_argument("--write", action="store_true",
                    help="keep the plays as docs/examples/fullgame.json/.out and docs/examples/fullgame/")
     p.add_argument("--last-block", type=int, help="stop after this block (default: the last complete one)")
+    p.add_argument("--each-block", action="store_true",
+                   help="also play every block that has all its runs on its own and print what it earns")
     p.add_argument("--committed", action="store_true",
                    help="use only levels whose scene and katana run are committed unchanged")
     args = p.parse_args()
@@ -444,6 +446,23 @@ def main():
         print(f"{5 * b:9d} | {e:12d} | {l:14d} | {how}")
     if stop:
         print(f"one run stopped: {stop}")
+    if args.each_block:
+        # Points only add up, so a block earns the same from any balance: this measures the
+        # blocks past a gap in the runs too.
+        print("block end | earned on its own")
+        for block in range(1, 11):
+            first = 5 * block - 4
+            if any(katana_run(lv) is None for lv in range(first, first + 5)):
+                print(f"{5 * block:9d} | -")
+                continue
+            try:
+                sess, _ = session(args.sim, block, {"begin": 1, "level": first, "wepid": 1, "points": 0}, True)
+                _, lines = run(args.sim, sess)
+                end = [l["save"] for l in lines if "save" in l and l["save"].get("level") == first + 5]
+                print(f"{5 * block:9d} | {end[0]['points'] if end else '?'}" +
+                      (f" (seed {sess['seed']})" if sess["seed"] != 1 else ""))
+            except Failure as e:
+                print(f"{5 * block:9d} | not won: {e}")
     if last < 10:
         print(f"blocks {last + 1} to 10: not every level has a {'committed ' if args.committed else ''}katana run yet")
     return 0
