@@ -104,10 +104,11 @@ class Composer:
         other.script = dict(self.script, steps=list(self.script["steps"]))
         return other
 
-    def probe(self, extra):
-        """Runs the composed steps plus `extra` and PROBE frames; returns the frame at which
-        the extra steps end and the printed lines."""
-        script = dict(self.script, steps=self.script["steps"] + extra + [{"frames": PROBE}])
+    def probe(self, extra, trace=()):
+        """Runs the composed steps plus `extra` and PROBE frames, tracing `trace` as well;
+        returns the frame at which the extra steps end and the printed lines."""
+        script = dict(self.script, steps=self.script["steps"] + extra + [{"frames": PROBE}],
+                      trace=self.script["trace"] + list(trace))
         _, lines = run(self.sim, script)
         return lines[-1]["frame"] - PROBE, lines
 
@@ -172,8 +173,12 @@ def play_block(c, block):
         steps = katana_run(level)[:-1]
         nxt = ENDING if level == 50 else SHOP if level % 5 == 0 else level + 1
         if level in RATE_PROMPTS:
-            # The win holds at the prompt; answer it once it is up.
-            steps = steps + [{"seconds": 2.5}, {"press": RATE_PROMPTS[level]}]
+            # The win holds at the prompt; answer it once it is up and has popped in.
+            end, lines = c.probe(steps, ["Rate Panel.active"])
+            up = [l["frame"] for l in lines if l.get("trace") == "Rate Panel.active" and l["value"] and l["frame"] > end]
+            if not up:
+                raise Failure(f"level {level}: no rate prompt after the last throw")
+            steps = steps + [{"frames": up[0] - end + 30}, {"press": RATE_PROMPTS[level]}]
         c.settle(steps, nxt, include_load=(level == 50))
 
 
@@ -237,7 +242,7 @@ def session(sim, block, store, bought):
     loads. Returns the script and whether the shuriken was bought in it."""
     price, _ = prices()
     last = None
-    for seed in range(1, 41):  # a block whose cannons need other draws: another day's luck
+    for seed in range(1, 101):  # a block whose cannons need other draws: another day's luck
         c = Composer(sim, settings=store, seed=seed)
         try:
             play_block(c, block)
@@ -379,17 +384,22 @@ def main():
         ends, final = check(lines, won, bought_at, price)
         rows += [(b, e, l, "one run") for b, e, l in ends]
         store, bought = final["settings"], bought_at is not None
-        for block in range(won + 1, last + 1):
-            sess, buy = session(args.sim, block, store, bought)
-            _, lines = run(args.sim, sess)
-            end, left, store = check_session(lines, block, sess["settings"], buy, price)
-            bought = bought or buy
-            sessions.append((block, sess, end, left, buy))
-            if end is not None:
-                rows.append((block, end, left, "program start" + (f", seed {sess['seed']}" if sess["seed"] != 1 else "")))
     except Failure as e:
         print(f"full game: {e}", file=sys.stderr)
         return 1
+    lost = None
+    for block in range(won + 1, last + 1):
+        try:
+            sess, buy = session(args.sim, block, store, bought)
+            _, lines = run(args.sim, sess)
+            end, left, store = check_session(lines, block, sess["settings"], buy, price)
+        except Failure as e:
+            lost = str(e)  # the blocks before it are still kept
+            break
+        bought = bought or buy
+        sessions.append((block, sess, end, left, buy))
+        if end is not None:
+            rows.append((block, end, left, "program start" + (f", seed {sess['seed']}" if sess["seed"] != 1 else "")))
 
     def ended(b, e, l):
         return f"block {b}: level {5 * b + 1}, points {e}" + (f", then {l} after the shuriken" if l != e else "")
@@ -463,6 +473,9 @@ def main():
                       (f" (seed {sess['seed']})" if sess["seed"] != 1 else ""))
             except Failure as e:
                 print(f"{5 * block:9d} | not won: {e}")
+    if lost:
+        print(f"full game: {lost}", file=sys.stderr)
+        return 1
     if last < 10:
         print(f"blocks {last + 1} to 10: not every level has a {'committed ' if args.committed else ''}katana run yet")
     return 0
