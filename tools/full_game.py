@@ -170,7 +170,10 @@ def shop_options(points, sungod_price):
 
 def play_block(c, block):
     for level in range(5 * block - 4, 5 * block + 1):
-        steps = katana_run(level)[:-1]
+        run_ = katana_run(level)
+        if run_ is None:  # a level being built may drop its run for a while
+            raise Failure(f"level {level} has no katana run")
+        steps = run_[:-1]
         nxt = ENDING if level == 50 else SHOP if level % 5 == 0 else level + 1
         if level in RATE_PROMPTS:
             # The win holds at the prompt; answer it once it is up and has popped in.
