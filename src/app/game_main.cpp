@@ -101,8 +101,9 @@ bool read_script(const fs::path& file, Script& out, std::string& error) {
                 out.seed = v.get<std::uint64_t>();
             } else if (k == "steps") {
                 out.steps = nk::read_script_steps(v);
-            } else if (k != "trace" && k != "screen" && k != "comment") {
-                // The window shows what a trace would print and has a screen of its own.
+            } else if (k != "trace" && k != "screen" && k != "until" && k != "comment") {
+                // The window shows what a trace would print, has a screen of its own and plays
+                // on past the load that ends a simulator run.
                 throw nk::ScriptStepError("unknown key \"" + k + "\" (scene, settings, seed, steps)");
             }
         }
