@@ -238,11 +238,11 @@ TEST(RangerTest, FruitOrACannonSetsItOffWithTwoSoundsAndItsAnimation) {
         SCOPED_TRACE(tag);
         const bool reacts = std::string(tag) == "Fruit" || std::string(tag) == "Cannon";
         FixtureContent fixture;
-        fixture.file("animations/ranger.json", R"j({"states": {"Idle": {"duration": 1}, "Ranger(V)": {"duration": 0.5}}})j");
+        fixture.file("animations/ranger_probe.json", R"j({"states": {"Idle": {"duration": 1}, "Ranger(V)": {"duration": 0.5}}})j");
         json ranger = {{"name", "Ranger"},
                        {"components", {{{"type", "RangerV"}, {"library", {"clang", "clink", "coin"}}, {"boom", "boom"}},
                                        {{"type", "SoundSource"}},
-                                       {{"type", "Animator"}, {"animations", "ranger"}}}}};
+                                       {{"type", "Animator"}, {"animations", "ranger_probe"}}}}};
         json boom = {{"id", "boom"}, {"name", "Boom"}, {"components", {{{"type", "SoundSource"}}}}};
         auto game = start_targets_level(fixture, json::array({ranger, boom}));
         Object* other = game->engine().create_object("Other");
