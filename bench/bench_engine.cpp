@@ -93,6 +93,6 @@ void BM_Load300x3(benchmark::State& state) {
 }
 BENCHMARK(BM_Load300x3)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

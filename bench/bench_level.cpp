@@ -162,6 +162,6 @@ void BM_Level1FrameAgainstBareStep(benchmark::State& state) {
 }
 BENCHMARK(BM_Level1FrameAgainstBareStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -39,7 +39,9 @@ public:
         if (body) top_speed = std::max(top_speed, body->velocity().length());
     }
     void on_contact(const Contact&) override { ++hits; }
-    static void describe(Describer<Flight>& d) { d.field("top_speed", &Flight::top_speed).field("hits", &Flight::hits); }
+    static void describe(Describer<Flight>& d) {
+        d.field("top_speed", &Flight::top_speed).field("hits", &Flight::hits);
+    }
 };
 
 // Scenery and display: swings to and fro each frame and follows a body, as a counter or an
@@ -125,7 +127,8 @@ double seconds_of(Clock::duration d) { return std::chrono::duration<double>(d).c
 int moving_bodies(Engine& engine) {
     int moving = 0;
     for (const auto& o : engine.objects())
-        if (const Body* b = o ? o->get<Body>() : nullptr; b && b->type() == BodyType::Dynamic && b->velocity().length() > 1.0f)
+        if (const Body* b = o ? o->get<Body>() : nullptr;
+            b && b->type() == BodyType::Dynamic && b->velocity().length() > 1.0f)
             ++moving;
     return moving;
 }
@@ -181,6 +184,6 @@ void BM_PhysicsFrameAgainstBareStep(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsFrameAgainstBareStep)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

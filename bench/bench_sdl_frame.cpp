@@ -6,11 +6,11 @@
 #include "app/registration.h"
 #include "app/sim/session.h"
 #include "app/sim/simulator.h"
-#include "platform/content.h"
-#include "platform/sdl/offscreen.h"
 #include "platform/audio/audio.h"
+#include "platform/content.h"
 #include "platform/sdl/audio_device.h"
 #include "platform/sdl/game_loop.h"
+#include "platform/sdl/offscreen.h"
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/window.h"
 
@@ -117,6 +117,6 @@ void BM_ShowcaseFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ShowcaseFrame)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 BENCHMARK_MAIN();

@@ -31,7 +31,7 @@ namespace {
 struct Sprite {
     std::string name;
     std::string text;
-    float width = 0;   // world units
+    float width = 0;  // world units
     float height = 0;
     float pivot_x = 0.5f;
     float pivot_y = 0.5f;  // from the bottom
@@ -95,8 +95,7 @@ void draw_text(SDL_Surface* target, int x, int y, const std::string& text, Uint3
             for (int row = 0; row < 7; ++row) {
                 for (int col = 0; col < 5; ++col) {
                     if (it->second[row][col] != '#') continue;
-                    SDL_Rect dot{x + col * k_glyph_scale, y + row * k_glyph_scale, k_glyph_scale,
-                                 k_glyph_scale};
+                    SDL_Rect dot{x + col * k_glyph_scale, y + row * k_glyph_scale, k_glyph_scale, k_glyph_scale};
                     SDL_FillRect(target, &dot, colour);
                 }
             }
@@ -161,8 +160,8 @@ bool check(const std::string& path, Sprite& sprite) {
         fail(root, "expected viewBox=\"0 0 W H\" on the root element");
     if (!read_numbers(attribute(element, "data-size"), size, 2) || size[0] <= 0 || size[1] <= 0)
         fail(root, "expected data-size=\"W H\" in world units on the root element");
-    if (!read_numbers(attribute(element, "data-pivot"), pivot, 2) || pivot[0] < 0 || pivot[0] > 1 ||
-        pivot[1] < 0 || pivot[1] > 1)
+    if (!read_numbers(attribute(element, "data-pivot"), pivot, 2) || pivot[0] < 0 || pivot[0] > 1 || pivot[1] < 0 ||
+        pivot[1] > 1)
         fail(root, "expected data-pivot=\"X Y\" as fractions from 0 to 1 on the root element");
     if (!ok) return false;
 
@@ -175,8 +174,8 @@ bool check(const std::string& path, Sprite& sprite) {
     if (std::fabs(view[2] - size[0] * 100) > 0.5f || std::fabs(view[3] - size[1] * 100) > 0.5f)
         fail(root, "expected a viewBox of 100 units per world unit");
 
-    for (const char* tag : {"<text", "<filter", "<clipPath", "<mask", "<pattern", "<use", "<style",
-                            "<image", "rgba("}) {
+    for (const char* tag :
+         {"<text", "<filter", "<clipPath", "<mask", "<pattern", "<use", "<style", "<image", "rgba("}) {
         const std::string needle = tag;
         for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) {
             const char next = at + needle.size() < text.size() ? text[at + needle.size()] : ' ';
@@ -193,8 +192,8 @@ bool check(const std::string& path, Sprite& sprite) {
             for (const char* coord : {"x1", "y1", "x2", "y2", "cx", "cy", "r", "fx", "fy"}) {
                 const std::string value = attribute(gradient, coord);
                 if (!value.empty() && value.back() != '%')
-                    fail(at, std::string("expected a percentage for ") + coord +
-                                 " of a bounding-box gradient, got \"" + value + "\"");
+                    fail(at, std::string("expected a percentage for ") + coord + " of a bounding-box gradient, got \"" +
+                                 value + "\"");
             }
         }
     }
@@ -202,8 +201,7 @@ bool check(const std::string& path, Sprite& sprite) {
     for (size_t at = text.find("url(#"); at != std::string::npos; at = text.find("url(#", at + 1)) {
         const size_t end = text.find(')', at);
         const std::string id = text.substr(at + 5, end - at - 5);
-        if (text.find("id=\"" + id + "\"") == std::string::npos)
-            fail(at, "expected a definition of id \"" + id + "\"");
+        if (text.find("id=\"" + id + "\"") == std::string::npos) fail(at, "expected a definition of id \"" + id + "\"");
     }
     return ok;
 }
@@ -241,8 +239,8 @@ struct Cell {
     SDL_Rect at;
 };
 
-bool write_sheet(const std::vector<Sprite>& sprites, float ppu, const std::string& out,
-                 const std::string& each_dir, bool& ok) {
+bool write_sheet(const std::vector<Sprite>& sprites, float ppu, const std::string& out, const std::string& each_dir,
+                 bool& ok) {
     constexpr int max_cell_width = 960;
     constexpr int max_cell_height = 480;
     constexpr int sheet_width = 2400;
@@ -262,19 +260,17 @@ bool write_sheet(const std::vector<Sprite>& sprites, float ppu, const std::strin
             continue;
         }
         if (std::abs(image->w - w) > 1 || std::abs(image->h - h) > 1) {
-            std::fprintf(stderr, "%s.svg: expected %dx%d pixels from the rasteriser, got %dx%d\n",
-                         s.name.c_str(), w, h, image->w, image->h);
+            std::fprintf(stderr, "%s.svg: expected %dx%d pixels from the rasteriser, got %dx%d\n", s.name.c_str(), w, h,
+                         image->w, image->h);
             ok = false;
         }
         if (!has_ink(image)) {
-            std::fprintf(stderr, "%s.svg: expected something to draw, the image is empty\n",
-                         s.name.c_str());
+            std::fprintf(stderr, "%s.svg: expected something to draw, the image is empty\n", s.name.c_str());
             ok = false;
         }
         if (!each_dir.empty()) {
-            SDL_Surface* full = scale == ppu ? image
-                                             : rasterise(s, int(std::lround(s.width * ppu)),
-                                                         int(std::lround(s.height * ppu)));
+            SDL_Surface* full =
+                scale == ppu ? image : rasterise(s, int(std::lround(s.width * ppu)), int(std::lround(s.height * ppu)));
             if (full) IMG_SavePNG(full, (fs::path(each_dir) / (s.name + ".png")).string().c_str());
             if (full && full != image) SDL_FreeSurface(full);
         }
@@ -425,11 +421,16 @@ int main(int argc, char** argv) {
             }
             return argv[++i];
         };
-        if (arg == "--ppu") ppu = std::max(1.0f, std::strtof(value().c_str(), nullptr));
-        else if (arg == "--each") each_dir = value();
-        else if (arg == "--scene") scene = value();
-        else if (arg == "--layout") layout_path = value();
-        else positional.push_back(arg);
+        if (arg == "--ppu")
+            ppu = std::max(1.0f, std::strtof(value().c_str(), nullptr));
+        else if (arg == "--each")
+            each_dir = value();
+        else if (arg == "--scene")
+            scene = value();
+        else if (arg == "--layout")
+            layout_path = value();
+        else
+            positional.push_back(arg);
     }
     if (positional.size() > 0) art_dir = positional[0];
     if (positional.size() > 1) sheet = positional[1];
@@ -455,13 +456,16 @@ int main(int argc, char** argv) {
         s.name = file.stem().string();
         s.text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         for (char c : s.name)
-            if (!(std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) || c == '_')) {
+            if (!(std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
+                  c == '_')) {
                 std::fprintf(stderr, "%s: expected a lower_snake_case file name\n", file.string().c_str());
                 ok = false;
                 break;
             }
-        if (check(file.string(), s)) sprites.push_back(std::move(s));
-        else ok = false;
+        if (check(file.string(), s))
+            sprites.push_back(std::move(s));
+        else
+            ok = false;
     }
     if (!each_dir.empty()) fs::create_directories(each_dir, error);
     if (!write_sheet(sprites, ppu, sheet, each_dir, ok)) ok = false;
@@ -477,8 +481,8 @@ int main(int argc, char** argv) {
         }
         if (!write_scene(sprites, layout, scene)) ok = false;
     }
-    std::printf("%zu sprites checked, sheet %s%s%s\n", sprites.size(), sheet.c_str(),
-                scene.empty() ? "" : ", scene ", scene.c_str());
+    std::printf("%zu sprites checked, sheet %s%s%s\n", sprites.size(), sheet.c_str(), scene.empty() ? "" : ", scene ",
+                scene.c_str());
     IMG_Quit();
     SDL_Quit();
     return ok ? 0 : 1;

@@ -80,11 +80,10 @@ int render_all(const std::filesystem::path& dir, const char* out_dir) {
     return ok ? 0 : 1;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc >= 3 && std::string(argv[1]) == "--all")
-        return render_all(argv[2], argc >= 4 ? argv[3] : nullptr);
+    if (argc >= 3 && std::string(argv[1]) == "--all") return render_all(argv[2], argc >= 4 ? argv[3] : nullptr);
     if (argc < 2 || argc > 3 || argv[1][0] == '-') {
         std::fprintf(stderr, "usage: render_sound DEFINITION.json [OUT.wav]\n"
                              "       render_sound --all DIR [OUTDIR]\n");

@@ -122,7 +122,8 @@ bool start_scene(nk::Engine& engine, const std::string& scene) {
 
 std::uint64_t fresh_seed() {
     return static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-           static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) * 0x9e3779b97f4a7c15ULL;
+           static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) *
+               0x9e3779b97f4a7c15ULL;
 }
 
 // The game: engine, settings and an event log that only passes content errors on.
@@ -146,9 +147,11 @@ std::unique_ptr<nk::Session> make_session(std::shared_ptr<const nk::Content> con
 bool start(nk::Session& session, const Options& o, const Script* script) {
     nk::Engine& engine = session.engine();
     std::string scene = "0";
-    if (o.scene) scene = *o.scene;
-    else if (script && script->scene) scene = script->scene->is_string() ? script->scene->get<std::string>()
-                                                                        : std::to_string(script->scene->get<int>());
+    if (o.scene)
+        scene = *o.scene;
+    else if (script && script->scene)
+        scene =
+            script->scene->is_string() ? script->scene->get<std::string>() : std::to_string(script->scene->get<int>());
     // A scene that is not in the list is reported by the engine.
     return start_scene(engine, scene);
 }
@@ -231,7 +234,7 @@ int run_window(std::shared_ptr<const nk::Content> content, const Options& o, con
     return code;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     Options o;

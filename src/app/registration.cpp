@@ -7,8 +7,8 @@
 #include "platform/describe.h"
 #include "platform/register.h"
 #include "presentation/register.h"
-#include "weapons/register.h"
 #include "targets/register.h"
+#include "weapons/register.h"
 
 namespace nk {
 
@@ -32,4 +32,4 @@ const Registry& game_registry() {
     return registry;
 }
 
-} // namespace nk
+}  // namespace nk

@@ -10,4 +10,4 @@ void register_game(Registry& registry);
 // The one registry of the game, built on first use.
 const Registry& game_registry();
 
-} // namespace nk
+}  // namespace nk

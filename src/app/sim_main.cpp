@@ -17,7 +17,7 @@ void usage(std::ostream& out) {
            "A script of \"-\" is read from standard input. See docs/sim.md.\n";
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     const std::string arg = argc > 1 ? argv[1] : "";

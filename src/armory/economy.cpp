@@ -17,7 +17,7 @@ const KindInfo kKatana{1, nullptr, kKatanaUpgrades};
 const KindInfo kShuriken{4, "s1", kShurikenUpgrades};
 const KindInfo kSungod{8, "g1", kSungodUpgrades};
 
-} // namespace
+}  // namespace
 
 const KindInfo& kind_info(ArmoryKind kind) {
     switch (kind) {
@@ -29,10 +29,14 @@ const KindInfo& kind_info(ArmoryKind kind) {
 }
 
 bool kind_from_flags(bool k, bool s, bool g, ArmoryKind& kind) {
-    if (k) kind = ArmoryKind::Katana;
-    else if (s) kind = ArmoryKind::Shuriken;
-    else if (g) kind = ArmoryKind::Sungod;
-    else return false;
+    if (k)
+        kind = ArmoryKind::Katana;
+    else if (s)
+        kind = ArmoryKind::Shuriken;
+    else if (g)
+        kind = ArmoryKind::Sungod;
+    else
+        return false;
     return true;
 }
 
@@ -66,4 +70,4 @@ void bank_points(Engine& engine, const GOD& god) {
     GOD::temp2point = 0;
 }
 
-} // namespace nk
+}  // namespace nk

@@ -15,8 +15,8 @@ class Settings;
 enum class ArmoryKind { Katana, Shuriken, Sungod };
 
 struct KindInfo {
-    int base_id;                            // weapon id of the base tier
-    const char* unlock_key;                 // key that owns the base tier; null: always owned
+    int base_id;  // weapon id of the base tier
+    const char* unlock_key;  // key that owns the base tier; null: always owned
     std::span<const char* const> upgrades;  // upgrade keys in tier order; the last is the top tier
 };
 
@@ -37,4 +37,4 @@ const char* upgrade_key(ArmoryKind kind, int number);
 // from here on and must not be added a second time by the next level.
 void bank_points(Engine& engine, const GOD& god);
 
-} // namespace nk
+}  // namespace nk

@@ -32,4 +32,4 @@ void register_armory(Registry& registry) {
     });
 }
 
-} // namespace nk
+}  // namespace nk

@@ -90,4 +90,4 @@ void auButton::Celebration(int a, int b) {
     play_one_shot(object(), celebrary[static_cast<std::size_t>(pick)]);
 }
 
-} // namespace nk
+}  // namespace nk

@@ -55,8 +55,8 @@ class Rewardd : public Behaviour {
 public:
     Ref<GOD> god;
     Ref<SoundSource> final;  // the finale, in place of a cheer for a top rating in scene 50
-    int vmax = 0;            // weapons left at or above which the rating is top
-    int vmid = 0;            // weapons left below which the rating is low
+    int vmax = 0;  // weapons left at or above which the rating is top
+    int vmid = 0;  // weapons left below which the rating is low
     std::vector<Ref<Object>> variations;  // items 0-2 top, 3-8 middle, 9-12 low
     Ref<nk::auButton> aubutton;
 
@@ -81,4 +81,4 @@ public:
     static void describe(Describer<auButton>& d);
 };
 
-} // namespace nk
+}  // namespace nk

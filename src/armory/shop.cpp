@@ -26,7 +26,7 @@ void replay_state(const Ref<Object>& object, const std::string& state) {
     if (Animator* a = o->get<Animator>()) a->replay(state);
 }
 
-} // namespace
+}  // namespace
 
 // ---- Rim ----
 
@@ -264,4 +264,4 @@ void Cursor::start() {
     object().set_position({x, object().position().y});
 }
 
-} // namespace nk
+}  // namespace nk

@@ -19,14 +19,14 @@ public:
     static constexpr double kDeniedSeconds = 0.5;
 
     Ref<GOD> god;
-    std::vector<Sound> library;         // denied sounds
+    std::vector<Sound> library;  // denied sounds
     std::vector<Ref<Object>> components;  // upgrade marks, first upgrade tier first
-    Ref<Object> lvs;                    // full-upgrade badge
-    Ref<Object> loock;                  // the kind's padlock
+    Ref<Object> lvs;  // full-upgrade badge
+    Ref<Object> loock;  // the kind's padlock
     Ref<Object> cursor;
-    Ref<Object> cash;                   // the cash effect of a buy
+    Ref<Object> cash;  // the cash effect of a buy
     Ref<nk::Back> Back;
-    int Vanity = 0;                     // price of the kind
+    int Vanity = 0;  // price of the kind
     bool k = false;
     bool s = false;
     bool g = false;
@@ -44,8 +44,8 @@ private:
     void move_cursor_and_leave();
     Sequence Active();
 
-    bool once = false;    // this press bought the kind
-    bool allow = false;   // the pressed kind is owned
+    bool once = false;  // this press bought the kind
+    bool allow = false;  // the pressed kind is owned
     bool locked = false;  // a denied sound is playing
 };
 
@@ -90,7 +90,7 @@ private:
     Sequence Backinside();
 
     bool once = false;  // the leaving was started by this button
-    bool perm = true;   // the button still works
+    bool perm = true;  // the button still works
     int wepid = 1;
 };
 
@@ -117,4 +117,4 @@ public:
     static void describe(Describer<Cursor>& d);
 };
 
-} // namespace nk
+}  // namespace nk

@@ -21,7 +21,7 @@ void destroy(Engine& engine, Object* o) {
     if (usable(o)) engine.destroy(o);
 }
 
-} // namespace
+}  // namespace
 
 // ---- Plusbutton ----
 
@@ -153,7 +153,10 @@ void Wink::Active(int a) {
 // ---- Pluswhite ----
 
 void Pluswhite::describe(Describer<Pluswhite>& d) {
-    d.field("k", &Pluswhite::k).field("s", &Pluswhite::s).field("g", &Pluswhite::g).field("components", &Pluswhite::components);
+    d.field("k", &Pluswhite::k)
+        .field("s", &Pluswhite::s)
+        .field("g", &Pluswhite::g)
+        .field("components", &Pluswhite::components);
 }
 
 void Pluswhite::start() {
@@ -167,4 +170,4 @@ void Pluswhite::start() {
     if (Animator* a = object().get<Animator>()) a->set_float("Rise", engine().random().range(0.5f, 1.0f));
 }
 
-} // namespace nk
+}  // namespace nk

@@ -16,11 +16,11 @@ class Plusbutton : public Behaviour {
 public:
     Ref<GOD> god;
     std::vector<Ref<Object>> Achievement;  // the kind's upgrade marks, first tier first
-    std::vector<Sound> library;            // bought sounds
-    Ref<Object> ticket;   // price ticket, shown while a tier can be bought
-    Ref<Object> lvs;      // full-upgrade badge
-    Ref<Object> loock;    // the kind's padlock
-    Ref<Object> vanity;   // the kind's unlock price label
+    std::vector<Sound> library;  // bought sounds
+    Ref<Object> ticket;  // price ticket, shown while a tier can be bought
+    Ref<Object> lvs;  // full-upgrade badge
+    Ref<Object> loock;  // the kind's padlock
+    Ref<Object> vanity;  // the kind's unlock price label
     Ref<Object> marker1;  // first-upgrade hint, until "k2" is owned
     Ref<Object> marker2;
     bool k = false;
@@ -76,4 +76,4 @@ public:
     static void describe(Describer<Pluswhite>& d);
 };
 
-} // namespace nk
+}  // namespace nk

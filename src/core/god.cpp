@@ -101,7 +101,7 @@ namespace {
 // In play the threshold is zero or below, so every frame steps; only a count that ends
 // at 1 (or starts down from 1) waits out a second.
 int unit_of(long long v) { return v == 1 ? 1 : v == -1 ? -1 : 0; }
-} // namespace
+}  // namespace
 
 void GOD::Uppoints() {
     const float now = static_cast<float>(engine().clock().time());
@@ -163,4 +163,4 @@ void GOD::Runout() {
     start_sequence(New());
 }
 
-} // namespace nk
+}  // namespace nk

@@ -14,14 +14,14 @@ class Text;
 class GOD : public Behaviour {
 public:
     Ref<Menu> mnu;
-    Ref<Object> rewardd;      // the level reward; reached by name (RewardText)
+    Ref<Object> rewardd;  // the level reward; reached by name (RewardText)
     Ref<Button> btn1;
-    Ref<Object> blackin;      // closing curtain
-    Ref<Object> blackqout;    // opening curtain
-    Ref<Object> rateusobj;    // rate prompt panel
-    Ref<Text> katanacount;    // may be empty
+    Ref<Object> blackin;  // closing curtain
+    Ref<Object> blackqout;  // opening curtain
+    Ref<Object> rateusobj;  // rate prompt panel
+    Ref<Text> katanacount;  // may be empty
     Ref<Text> vpoints;
-    Ref<Text> lives;          // may be empty
+    Ref<Text> lives;  // may be empty
     bool allow = false;
     bool plyagain = true;
     bool rateus = false;
@@ -77,4 +77,4 @@ private:
     bool show_rate_prompt();
 };
 
-} // namespace nk
+}  // namespace nk

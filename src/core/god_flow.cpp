@@ -130,4 +130,4 @@ Sequence GOD::Replay2() {
     }
 }
 
-} // namespace nk
+}  // namespace nk

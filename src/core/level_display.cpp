@@ -158,4 +158,4 @@ void Progresscircle::start() {
     if (sprite && k < Options.size()) sprite->art = Options[k];
 }
 
-} // namespace nk
+}  // namespace nk

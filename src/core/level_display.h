@@ -84,10 +84,10 @@ private:
 class Progresscircle : public Behaviour {
 public:
     std::vector<Art> Options;  // 0: daytime, 1: the other look
-    Ref<Object> Bg;            // the scene's Background
+    Ref<Object> Bg;  // the scene's Background
 
     void start() override;
     static void describe(Describer<Progresscircle>& d);
 };
 
-} // namespace nk
+}  // namespace nk

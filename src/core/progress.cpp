@@ -62,4 +62,4 @@ void MainPref::Reset() {
     engine().load_scene(0);
 }
 
-} // namespace nk
+}  // namespace nk

@@ -43,4 +43,4 @@ private:
     static inline bool begin = false;
 };
 
-} // namespace nk
+}  // namespace nk

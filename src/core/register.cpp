@@ -35,4 +35,4 @@ void register_core(Registry& registry) {
     });
 }
 
-} // namespace nk
+}  // namespace nk

@@ -8,4 +8,4 @@ class Registry;
 // replay, skip and greeters.
 void register_core(Registry& registry);
 
-} // namespace nk
+}  // namespace nk

@@ -32,7 +32,8 @@ Sequence Replay::Jetlag() {
 }
 
 void Replay::update() {
-    if (Sprite* sprite = object().get<Sprite>(); sprite && god && god->count == 0) sprite->color = {0.0f, 0.0f, 0.0f, 0.5f};
+    if (Sprite* sprite = object().get<Sprite>(); sprite && god && god->count == 0)
+        sprite->color = {0.0f, 0.0f, 0.0f, 0.5f};
 }
 
 void Replay::ButtonActive() {
@@ -69,7 +70,10 @@ Sequence Replayicon::Active() {
 // ---- skip button ----
 
 void Skip::describe(Describer<Skip>& d) {
-    d.field("god", &Skip::god).field("blackin", &Skip::blackin).field("skip", &Skip::skip).method("ButtonActive", &Skip::ButtonActive);
+    d.field("god", &Skip::god)
+        .field("blackin", &Skip::blackin)
+        .field("skip", &Skip::skip)
+        .method("ButtonActive", &Skip::ButtonActive);
 }
 
 void Skip::ButtonActive() {
@@ -138,4 +142,4 @@ Sequence Pure::Showb() {
     object().set_active(false);
 }
 
-} // namespace nk
+}  // namespace nk

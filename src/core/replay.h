@@ -12,9 +12,9 @@ class GOD;
 // sends the player back a block.
 class Replay : public Behaviour {
 public:
-    std::vector<Art> Options;     // 0: replay, 1: back a block
+    std::vector<Art> Options;  // 0: replay, 1: back a block
     Ref<GOD> god;
-    std::vector<Sound> library;   // 0: replay press, 1: back-a-block press
+    std::vector<Sound> library;  // 0: replay press, 1: back-a-block press
 
     void start() override;
     void update() override;
@@ -91,4 +91,4 @@ private:
     bool m_hiding = false;  // a Showb is already counting down
 };
 
-} // namespace nk
+}  // namespace nk

@@ -11,7 +11,7 @@ namespace nk {
 
 namespace {
 bool usable(const Object* o) { return o && !o->pending_destroy(); }
-} // namespace
+}  // namespace
 
 void play_state(Object& object, const std::string& state) {
     if (!usable(&object)) return;
@@ -72,4 +72,4 @@ int clamp_to_int(long long value) {
     return static_cast<int>(value);
 }
 
-} // namespace nk
+}  // namespace nk

@@ -41,4 +41,4 @@ Color rgba255(int r, int g, int b, int a);
 // save file cannot overflow it.
 int clamp_to_int(long long value);
 
-} // namespace nk
+}  // namespace nk

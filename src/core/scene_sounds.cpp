@@ -10,7 +10,7 @@ SoundSource* source_of(Object& object) {
     if (object.pending_destroy()) return nullptr;
     return object.get<SoundSource>();
 }
-} // namespace
+}  // namespace
 
 void play_sound(Object& object) {
     if (SoundSource* s = source_of(object)) s->play();
@@ -27,4 +27,4 @@ void play_one_shot(Object& object, const Sound& clip) {
     if (SoundSource* s = source_of(object)) s->play_one_shot(clip);
 }
 
-} // namespace nk
+}  // namespace nk

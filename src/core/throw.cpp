@@ -86,7 +86,7 @@ void turn_along(const Ref<Object>& o, Vec2 direction) {
     if (direction.x == 0.0f && direction.y == 0.0f) return;
     if (Object* obj = o.get(); obj && !obj->pending_destroy()) obj->set_rotation(angle_of(direction));
 }
-} // namespace
+}  // namespace
 
 void Pointer::Action() {
     const Touch t = engine().input().touch(0);
@@ -112,8 +112,7 @@ void Pointer::Action() {
     case TouchPhase::Ended:
         if (endperm) release();
         break;
-    case TouchPhase::Canceled:
-        break;
+    case TouchPhase::Canceled: break;
     }
 }
 
@@ -168,4 +167,4 @@ void Pointer::hand_on(Object& copy) {
     fresh->s = s;
 }
 
-} // namespace nk
+}  // namespace nk

@@ -11,7 +11,7 @@ class GOD;
 // Plays a throw sound on its own sound source.
 class Whoosh : public Behaviour {
 public:
-    std::vector<Sound> library;   // ordinary throws; the first seven are used
+    std::vector<Sound> library;  // ordinary throws; the first seven are used
     std::vector<Sound> shuriken;  // spinning weapons; the first two are used
 
     void Active();
@@ -27,10 +27,10 @@ private:
 // takes its place.
 class Pointer : public Behaviour {
 public:
-    Ref<Object> points;     // the aim arrow; stays where the touch began
+    Ref<Object> points;  // the aim arrow; stays where the touch began
     Ref<Object> pointmask;  // the arrow mask; follows the finger
     Ref<Object> weapon;
-    Ref<Object> fullset;    // the whole weapon set, copied in after a throw
+    Ref<Object> fullset;  // the whole weapon set, copied in after a throw
     Ref<GOD> god;
     Ref<Whoosh> whs;
 
@@ -59,4 +59,4 @@ private:
     bool endperm = false;
 };
 
-} // namespace nk
+}  // namespace nk

@@ -17,7 +17,7 @@ void replay_state(const Ref<Object>& object, const std::string& state) {
     if (Animator* a = o->get<Animator>()) a->replay(state);
 }
 
-} // namespace
+}  // namespace
 
 void Ending::describe(Describer<Ending>& d) {
     d.field("god", &Ending::god)
@@ -79,4 +79,4 @@ Sequence Ending::Levelsss() {
     engine().load_scene("Episodes");
 }
 
-} // namespace nk
+}  // namespace nk

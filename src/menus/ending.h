@@ -33,4 +33,4 @@ private:
     bool allow = false;
 };
 
-} // namespace nk
+}  // namespace nk

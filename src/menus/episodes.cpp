@@ -25,7 +25,7 @@ void set_draw(Object* object, const char* layer, int order) {
     }
 }
 
-} // namespace
+}  // namespace
 
 void Episodes::describe(Describer<Episodes>& d) {
     d.field("blackin", &Episodes::blackin)
@@ -153,4 +153,4 @@ void Prevmini::describe(Describer<Prevmini>& d) {
         .method("ButtonActive", &Prevmini::ButtonActive);
 }
 
-} // namespace nk
+}  // namespace nk

@@ -49,9 +49,9 @@ private:
 // hands it to the opposite arrow once the strip has moved.
 class PageArrow : public Behaviour {
 public:
-    Ref<Object> Episodes;     // the page strip
-    Ref<Object> Manimator;    // put back into "Default" when the turn is done
-    Ref<Object> Oanimator;    // plays the opposite arrow's state when the turn is done
+    Ref<Object> Episodes;  // the page strip
+    Ref<Object> Manimator;  // put back into "Default" when the turn is done
+    Ref<Object> Oanimator;  // plays the opposite arrow's state when the turn is done
     Ref<Object> Oneffective;  // sent to the back when the turn is done
     Ref<Object> Ineffective;  // brought to the front when the turn is done
 
@@ -63,8 +63,8 @@ public:
 
 protected:
     struct Turn {
-        const char* own_state;       // played on the pressed arrow
-        const char* strip_state;     // played on the page strip
+        const char* own_state;  // played on the pressed arrow
+        const char* strip_state;  // played on the page strip
         const char* opposite_state;  // played on Oanimator when the turn is done
     };
     virtual Turn turn() const = 0;
@@ -114,4 +114,4 @@ public:
     static void describe(Describer<Levels>&) {}
 };
 
-} // namespace nk
+}  // namespace nk

@@ -12,7 +12,7 @@ void click(const Ref<Object>& source) {
     if (Object* o = source.get()) play_sound(*o);
 }
 
-} // namespace
+}  // namespace
 
 void Optionsbtn::describe(Describer<Optionsbtn>& d) {
     d.field("backshadowops", &Optionsbtn::backshadowops)
@@ -123,4 +123,4 @@ void No::Exterminate() {
     set_active(backshadowi, false);
 }
 
-} // namespace nk
+}  // namespace nk

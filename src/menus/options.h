@@ -13,8 +13,8 @@ class GOD;
 class Optionsbtn : public Behaviour {
 public:
     Ref<Object> backshadowops;  // the options panel
-    Ref<Object> backshadow;     // the menu panel that holds this button
-    Ref<Object> go;             // its click sound plays on a press
+    Ref<Object> backshadow;  // the menu panel that holds this button
+    Ref<Object> go;  // its click sound plays on a press
     Ref<GOD> god;
 
     void ButtonActive();
@@ -30,7 +30,7 @@ class Mute : public Behaviour {
 public:
     static inline bool mute = false;
 
-    Ref<Object> muted;    // shown while the sound is on
+    Ref<Object> muted;  // shown while the sound is on
     Ref<Object> unmuted;  // shown while it is off
 
     void start() override;
@@ -46,7 +46,7 @@ class Delete : public Behaviour {
 public:
     static constexpr const char* kPressState = "Btn8";
 
-    Ref<Object> backshadow;   // the panel that holds this button
+    Ref<Object> backshadow;  // the panel that holds this button
     Ref<Object> backshadowi;  // the confirmation panel
     Ref<Object> go;
 
@@ -97,4 +97,4 @@ private:
     void Exterminate();
 };
 
-} // namespace nk
+}  // namespace nk

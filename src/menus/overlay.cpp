@@ -12,7 +12,7 @@ namespace {
 void set_allow(const Ref<GOD>& god, bool on) {
     if (GOD* g = god.get()) g->allow = on;
 }
-} // namespace
+}  // namespace
 
 // ---- opening curtain ----
 
@@ -65,7 +65,8 @@ void Filter::update() {
 
 void Filter::Starting() {
     for (const auto& c : object().components())
-        if (auto* area = dynamic_cast<TapArea*>(c.get()); area && area->shape == TapShape::Box && !area->pending_destroy()) {
+        if (auto* area = dynamic_cast<TapArea*>(c.get());
+            area && area->shape == TapShape::Box && !area->pending_destroy()) {
             engine().destroy(area);
             break;
         }
@@ -234,4 +235,4 @@ Sequence Backshadowi::Backshadoowi() {
     object().set_active(false);
 }
 
-} // namespace nk
+}  // namespace nk

@@ -29,7 +29,7 @@ public:
     Ref<Object> Knifeamount;
     Ref<Object> ValiantPoint;
     Ref<Object> Menu;
-    Ref<Object> Progress;   // may be empty
+    Ref<Object> Progress;  // may be empty
     Ref<Object> Lives;
 
     void update() override;
@@ -85,7 +85,7 @@ public:
     Ref<Object> ValiantPoint;
     Ref<Object> Menu;
     Ref<Object> Leveltext;
-    Ref<Object> Goback;   // its click sound plays on close
+    Ref<Object> Goback;  // its click sound plays on close
     Ref<Object> Progress;
     Ref<Object> Lives;
     Ref<Object> MainImg;  // switched off once the panel has closed
@@ -137,4 +137,4 @@ private:
     Sequence Backshadoowi();
 };
 
-} // namespace nk
+}  // namespace nk

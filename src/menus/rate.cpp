@@ -58,4 +58,4 @@ void RateScreen::resume_win() {
     object().set_active(false);
 }
 
-} // namespace nk
+}  // namespace nk

@@ -31,4 +31,4 @@ private:
 // Only a plain https address is handed to the platform to open.
 bool is_store_link(const std::string& link);
 
-} // namespace nk
+}  // namespace nk

@@ -16,4 +16,4 @@ void register_menus(Registry& registry) {
     registry.add<Backshadowo>("Backshadowo");
 }
 
-} // namespace nk
+}  // namespace nk

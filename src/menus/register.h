@@ -7,4 +7,4 @@ class Registry;
 // The menus and navigation classes.
 void register_menus(Registry& registry);
 
-} // namespace nk
+}  // namespace nk

@@ -30,4 +30,4 @@ void register_menu_screens(Registry& registry) {
     registry.on_new_run([] { Mute::mute = false; });
 }
 
-} // namespace nk
+}  // namespace nk

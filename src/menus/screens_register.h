@@ -8,4 +8,4 @@ class Registry;
 // screen and the rate prompt.
 void register_menu_screens(Registry& registry);
 
-} // namespace nk
+}  // namespace nk

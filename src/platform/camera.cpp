@@ -52,4 +52,4 @@ float Camera::pixels_per_unit() const {
     return v.height / (2.0f * size);
 }
 
-} // namespace nk
+}  // namespace nk

@@ -30,7 +30,9 @@ public:
     float pixels_per_unit() const;
 
     bool wants_updates() const override { return false; }
-    static void describe(Describer<Camera>& d) { d.field("size", &Camera::size).field("background", &Camera::background); }
+    static void describe(Describer<Camera>& d) {
+        d.field("size", &Camera::size).field("background", &Camera::background);
+    }
 };
 
-} // namespace nk
+}  // namespace nk

@@ -28,4 +28,4 @@ float Clock::fixed_alpha() const {
     return static_cast<float>(std::clamp(a, 0.0, 1.0));
 }
 
-} // namespace nk
+}  // namespace nk

@@ -10,7 +10,7 @@ public:
     // Longest real frame the game accepts; a stall beyond it is not caught up.
     static constexpr double kMaxFrame = 0.1;
 
-    double time() const { return m_time; }            // game seconds since start
+    double time() const { return m_time; }  // game seconds since start
     double real_time() const { return m_real_time; }  // unscaled seconds since start
     float delta() const { return m_in_fixed ? m_fixed_step : m_delta; }  // this frame's (or step's) game time
     float unscaled_delta() const { return m_unscaled_delta; }
@@ -45,4 +45,4 @@ private:
     bool m_in_fixed = false;
 };
 
-} // namespace nk
+}  // namespace nk

@@ -17,8 +17,8 @@ struct Contact {
     Component* other_collider = nullptr;
     Component* own_collider = nullptr;
     Vec2 point;
-    Vec2 normal;              // from the receiver toward the other party
-    Vec2 relative_velocity;   // other party's velocity minus the receiver's, at first touch
+    Vec2 normal;  // from the receiver toward the other party
+    Vec2 relative_velocity;  // other party's velocity minus the receiver's, at first touch
 };
 
 // Anything attached to an Object: engine components (bodies, colliders, sprites, ...)
@@ -72,4 +72,4 @@ private:
     bool m_update_listed = false;
 };
 
-} // namespace nk
+}  // namespace nk

@@ -99,7 +99,7 @@ std::vector<std::string> string_list(const json& j, const char* key, const std::
     }
     return out;
 }
-} // namespace
+}  // namespace
 
 void Content::load_project(std::vector<std::string>& errors) {
     const fs::path file = m_root / "project.json";
@@ -298,4 +298,4 @@ bool Content::has_sound(std::string_view name) const {
     return std::binary_search(m_sounds.begin(), m_sounds.end(), name);
 }
 
-} // namespace nk
+}  // namespace nk

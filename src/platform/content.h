@@ -17,20 +17,20 @@ class AnimationLibrary;
 
 struct ArtInfo {
     std::filesystem::path file;
-    Vec2 size{1.0f, 1.0f};    // world units
-    Vec2 pivot{0.5f, 0.5f};   // fractions from the left and from the bottom
+    Vec2 size{1.0f, 1.0f};  // world units
+    Vec2 pivot{0.5f, 0.5f};  // fractions from the left and from the bottom
 };
 
 // Game-wide settings from content/project.json.
 struct ProjectSettings {
-    std::vector<std::string> tags;         // every tag a scene or the code may use
+    std::vector<std::string> tags;  // every tag a scene or the code may use
     std::vector<std::string> draw_layers;  // back to front
     std::vector<std::string> collision_layers;
     std::vector<std::pair<std::string, std::string>> no_collisions;  // layer pairs that never meet
     std::string store_link;
 
     bool has_tag(std::string_view tag) const;
-    int draw_layer(std::string_view name) const;       // -1 when unknown
+    int draw_layer(std::string_view name) const;  // -1 when unknown
     int collision_layer(std::string_view name) const;  // -1 when unknown
 };
 
@@ -79,7 +79,8 @@ public:
 
 private:
     // By path below their folder, without .json: the file and its parsed JSON (null if unreadable).
-    using JsonFiles = std::map<std::string, std::pair<std::filesystem::path, std::unique_ptr<nlohmann::json>>, std::less<>>;
+    using JsonFiles =
+        std::map<std::string, std::pair<std::filesystem::path, std::unique_ptr<nlohmann::json>>, std::less<>>;
 
     Content();
     void load_project(std::vector<std::string>& errors);
@@ -103,4 +104,4 @@ private:
 std::unique_ptr<nlohmann::json> read_json_file(const std::filesystem::path& file, const std::string& display,
                                                std::string& error);
 
-} // namespace nk
+}  // namespace nk

@@ -31,7 +31,7 @@ std::map<std::type_index, std::string>& type_names() {
     static std::map<std::type_index, std::string> names;
     return names;
 }
-} // namespace
+}  // namespace
 
 std::string registered_name(std::type_index type) {
     auto it = type_names().find(type);
@@ -84,7 +84,7 @@ json number(float f) {
     if (d == std::floor(d) && std::fabs(d) < 1e9) return static_cast<long long>(d);
     return d;
 }
-} // namespace
+}  // namespace
 
 void IntType::read(void* dst, const json& v, LoadContext& ctx, const std::string& path) const {
     if (v.is_number_integer()) {
@@ -182,7 +182,9 @@ void ColorType::read(void* dst, const json& v, LoadContext& ctx, const std::stri
         const bool hex = (s.size() == 7 || s.size() == 9) && s[0] == '#' &&
                          s.find_first_not_of("0123456789abcdefABCDEF", 1) == std::string::npos;
         if (hex) {
-            auto byte = [&](std::size_t i) { return static_cast<float>(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f; };
+            auto byte = [&](std::size_t i) {
+                return static_cast<float>(std::stoi(s.substr(i, 2), nullptr, 16)) / 255.0f;
+            };
             *c = {byte(1), byte(3), byte(5), s.size() == 9 ? byte(7) : 1.0f};
             return;
         }
@@ -241,6 +243,6 @@ void ObjectRefType::read(void* dst, const json& v, LoadContext& ctx, const std::
     });
 }
 
-} // namespace detail
+}  // namespace detail
 
-} // namespace nk
+}  // namespace nk

@@ -112,9 +112,8 @@ public:
     template <class V, class C>
     Describer& field(std::string name, V C::*member) {
         static_assert(std::is_base_of_v<C, T>);
-        m_info.fields.push_back(FieldInfo{std::move(name), &field_type<V>(), [member](Component& c) -> void* {
-                                              return &(static_cast<T&>(c).*member);
-                                          }});
+        m_info.fields.push_back(FieldInfo{std::move(name), &field_type<V>(),
+                                          [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); }});
         return *this;
     }
 
@@ -124,8 +123,7 @@ public:
 
     template <class C>
     Describer& method(std::string name, void (C::*fn)()) {
-        m_info.methods.push_back(
-            MethodInfo{std::move(name), [fn](Component& c) { (static_cast<T&>(c).*fn)(); }});
+        m_info.methods.push_back(MethodInfo{std::move(name), [fn](Component& c) { (static_cast<T&>(c).*fn)(); }});
         return *this;
     }
 
@@ -177,6 +175,6 @@ private:
 std::string registered_name(std::type_index type);
 void set_name_lookup(const Registry* registry);
 
-} // namespace nk
+}  // namespace nk
 
 #include "platform/field_types.h"

@@ -22,11 +22,8 @@ constexpr double kDueEpsilon = 1e-7;
 void EngineListener::content_error(const std::string& line) { std::cerr << line << '\n'; }
 
 Engine::Engine(EngineConfig config)
-    : m_registry(config.registry),
-      m_content(std::move(config.content)),
-      m_settings(config.settings),
-      m_listener(config.listener ? config.listener : &m_default_listener),
-      m_screen(config.screen),
+    : m_registry(config.registry), m_content(std::move(config.content)), m_settings(config.settings),
+      m_listener(config.listener ? config.listener : &m_default_listener), m_screen(config.screen),
       m_random(config.seed) {
     m_registry->start_new_run();
     m_input = std::make_unique<Input>(*this);
@@ -210,7 +207,7 @@ public:
         return it == map.end() ? original : it->second;
     }
 };
-} // namespace
+}  // namespace
 
 Object* Engine::instantiate(const Object& original, std::optional<Vec2> position, std::optional<float> rotation,
                             Object* parent) {
@@ -506,4 +503,4 @@ void Engine::end_of_frame() {
     if (m_compact_due) compact();
 }
 
-} // namespace nk
+}  // namespace nk

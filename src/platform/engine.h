@@ -205,4 +205,4 @@ public:
     void start_sequence(Sequence sequence) { engine().start_sequence(*this, std::move(sequence)); }
 };
 
-} // namespace nk
+}  // namespace nk

@@ -235,40 +235,108 @@ private:
     std::vector<std::pair<std::string, E>> m_names;
 };
 
-} // namespace detail
+}  // namespace detail
 
 template <class V>
 struct FieldTypeOf;  // no field type for this C++ type: add one or use a supported type
 
-template <> struct FieldTypeOf<int> { static const FieldType& get() { static detail::IntType t; return t; } };
-template <> struct FieldTypeOf<float> { static const FieldType& get() { static detail::FloatType t; return t; } };
-template <> struct FieldTypeOf<bool> { static const FieldType& get() { static detail::BoolType t; return t; } };
-template <> struct FieldTypeOf<std::string> {
-    static const FieldType& get() { static detail::StringType t; return t; }
+template <>
+struct FieldTypeOf<int> {
+    static const FieldType& get() {
+        static detail::IntType t;
+        return t;
+    }
 };
-template <> struct FieldTypeOf<Vec2> { static const FieldType& get() { static detail::Vec2Type t; return t; } };
-template <> struct FieldTypeOf<Vec3> { static const FieldType& get() { static detail::Vec3Type t; return t; } };
-template <> struct FieldTypeOf<Color> { static const FieldType& get() { static detail::ColorType t; return t; } };
-template <> struct FieldTypeOf<Art> {
-    static const FieldType& get() { static detail::ContentNameType<Art> t(ContentKind::Art); return t; }
+template <>
+struct FieldTypeOf<float> {
+    static const FieldType& get() {
+        static detail::FloatType t;
+        return t;
+    }
 };
-template <> struct FieldTypeOf<Sound> {
-    static const FieldType& get() { static detail::ContentNameType<Sound> t(ContentKind::Sound); return t; }
+template <>
+struct FieldTypeOf<bool> {
+    static const FieldType& get() {
+        static detail::BoolType t;
+        return t;
+    }
 };
-template <> struct FieldTypeOf<AnimationName> {
-    static const FieldType& get() { static detail::ContentNameType<AnimationName> t(ContentKind::Animation); return t; }
+template <>
+struct FieldTypeOf<std::string> {
+    static const FieldType& get() {
+        static detail::StringType t;
+        return t;
+    }
 };
-template <> struct FieldTypeOf<TemplateName> {
-    static const FieldType& get() { static detail::ContentNameType<TemplateName> t(ContentKind::Template); return t; }
+template <>
+struct FieldTypeOf<Vec2> {
+    static const FieldType& get() {
+        static detail::Vec2Type t;
+        return t;
+    }
 };
-template <> struct FieldTypeOf<Ref<Object>> {
-    static const FieldType& get() { static detail::ObjectRefType t; return t; }
+template <>
+struct FieldTypeOf<Vec3> {
+    static const FieldType& get() {
+        static detail::Vec3Type t;
+        return t;
+    }
 };
-template <class T> struct FieldTypeOf<Ref<T>> {
-    static const FieldType& get() { static detail::ComponentRefType<T> t; return t; }
+template <>
+struct FieldTypeOf<Color> {
+    static const FieldType& get() {
+        static detail::ColorType t;
+        return t;
+    }
 };
-template <class V> struct FieldTypeOf<std::vector<V>> {
-    static const FieldType& get() { static detail::ListType<V> t; return t; }
+template <>
+struct FieldTypeOf<Art> {
+    static const FieldType& get() {
+        static detail::ContentNameType<Art> t(ContentKind::Art);
+        return t;
+    }
+};
+template <>
+struct FieldTypeOf<Sound> {
+    static const FieldType& get() {
+        static detail::ContentNameType<Sound> t(ContentKind::Sound);
+        return t;
+    }
+};
+template <>
+struct FieldTypeOf<AnimationName> {
+    static const FieldType& get() {
+        static detail::ContentNameType<AnimationName> t(ContentKind::Animation);
+        return t;
+    }
+};
+template <>
+struct FieldTypeOf<TemplateName> {
+    static const FieldType& get() {
+        static detail::ContentNameType<TemplateName> t(ContentKind::Template);
+        return t;
+    }
+};
+template <>
+struct FieldTypeOf<Ref<Object>> {
+    static const FieldType& get() {
+        static detail::ObjectRefType t;
+        return t;
+    }
+};
+template <class T>
+struct FieldTypeOf<Ref<T>> {
+    static const FieldType& get() {
+        static detail::ComponentRefType<T> t;
+        return t;
+    }
+};
+template <class V>
+struct FieldTypeOf<std::vector<V>> {
+    static const FieldType& get() {
+        static detail::ListType<V> t;
+        return t;
+    }
 };
 
 template <class V>
@@ -282,10 +350,9 @@ Describer<T>& Describer<T>::enum_field(std::string name, E C::*member, std::vect
     // One type object per field; the registry keeps it alive with the class.
     static std::vector<std::unique_ptr<FieldType>> keep;
     keep.push_back(std::make_unique<detail::EnumType<E>>(std::move(names)));
-    m_info.fields.push_back(FieldInfo{std::move(name), keep.back().get(), [member](Component& c) -> void* {
-                                          return &(static_cast<T&>(c).*member);
-                                      }});
+    m_info.fields.push_back(FieldInfo{std::move(name), keep.back().get(),
+                                      [member](Component& c) -> void* { return &(static_cast<T&>(c).*member); }});
     return *this;
 }
 
-} // namespace nk
+}  // namespace nk

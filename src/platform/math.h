@@ -18,8 +18,16 @@ struct Vec2 {
     friend Vec2 operator*(Vec2 a, float s) { return {a.x * s, a.y * s}; }
     friend Vec2 operator*(float s, Vec2 a) { return {a.x * s, a.y * s}; }
     friend Vec2 operator/(Vec2 a, float s) { return {a.x / s, a.y / s}; }
-    Vec2& operator+=(Vec2 b) { x += b.x; y += b.y; return *this; }
-    Vec2& operator-=(Vec2 b) { x -= b.x; y -= b.y; return *this; }
+    Vec2& operator+=(Vec2 b) {
+        x += b.x;
+        y += b.y;
+        return *this;
+    }
+    Vec2& operator-=(Vec2 b) {
+        x -= b.x;
+        y -= b.y;
+        return *this;
+    }
     friend bool operator==(Vec2 a, Vec2 b) = default;
     float length() const { return std::sqrt(x * x + y * y); }
 };
@@ -69,4 +77,4 @@ inline float angle_delta(float a, float b) {
     return d;
 }
 
-} // namespace nk
+}  // namespace nk

@@ -126,4 +126,4 @@ Component* Object::add_component(std::unique_ptr<Component> component) {
     return c;
 }
 
-} // namespace nk
+}  // namespace nk

@@ -55,8 +55,14 @@ public:
     void set_position(Vec2 world);
     float z() const;
     void set_z(float world_z);
-    Vec3 position3() const { const Vec2 p = position(); return {p.x, p.y, z()}; }
-    void set_position3(Vec3 p) { set_position(p.xy()); set_z(p.z); }
+    Vec3 position3() const {
+        const Vec2 p = position();
+        return {p.x, p.y, z()};
+    }
+    void set_position3(Vec3 p) {
+        set_position(p.xy());
+        set_z(p.z);
+    }
     float rotation() const;
     void set_rotation(float world_degrees);
     Vec2 world_scale() const;
@@ -100,7 +106,7 @@ private:
     unsigned long long m_serial = 0;
 };
 
-} // namespace nk
+}  // namespace nk
 
 #include "platform/component.h"
 
@@ -135,4 +141,4 @@ T* Object::add(Args&&... args) {
     return static_cast<T*>(add_component(std::make_unique<T>(std::forward<Args>(args)...)));
 }
 
-} // namespace nk
+}  // namespace nk

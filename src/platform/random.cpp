@@ -10,7 +10,7 @@ std::uint64_t splitmix(std::uint64_t& x) {
     return z ^ (z >> 31);
 }
 std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
-} // namespace
+}  // namespace
 
 void Random::set_seed(std::uint64_t seed) {
     for (auto& s : m_state) s = splitmix(seed);
@@ -43,4 +43,4 @@ float Random::range(float from, float to) {
     return from + (to - from) * u;
 }
 
-} // namespace nk
+}  // namespace nk

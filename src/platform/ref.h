@@ -46,4 +46,4 @@ private:
     std::shared_ptr<Tracked*> m_cell;
 };
 
-} // namespace nk
+}  // namespace nk

@@ -14,4 +14,4 @@ void register_platform(Registry& registry) {
     register_graphics(registry);
 }
 
-} // namespace nk
+}  // namespace nk

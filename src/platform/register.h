@@ -14,4 +14,4 @@ void register_animation(Registry& registry);
 void register_audio(Registry& registry);
 void register_graphics(Registry& registry);
 
-} // namespace nk
+}  // namespace nk

@@ -11,13 +11,13 @@ namespace nk {
 using nlohmann::json;
 
 namespace {
-const std::set<std::string, std::less<>> kObjectKeys = {"id",    "name",     "tag",        "active",   "position",
-                                                        "z",     "rotation", "scale",      "components", "children",
-                                                        "template", "set", "comment"};
+const std::set<std::string, std::less<>> kObjectKeys = {"id",       "name",     "tag",    "active",     "position",
+                                                        "z",        "rotation", "scale",  "components", "children",
+                                                        "template", "set",      "comment"};
 constexpr std::size_t kMaxTemplateDepth = 16;
 
 bool is_number(const json& v) { return v.is_number() && std::isfinite(v.get<double>()); }
-} // namespace
+}  // namespace
 
 SceneLoader::SceneLoader(Engine& engine, ErrorSink errors) : m_engine(engine), m_sink(std::move(errors)) {}
 
@@ -30,15 +30,18 @@ void SceneLoader::fail(const std::string& path, const std::string& message) {
     ++m_errors;
     std::string line = m_place.scope ? m_place.scope->file : std::string("content");
     if (!m_place.where.empty()) line += ": " + m_place.where;
-    if (!m_place.component.empty()) line += ": " + m_place.component + (path.empty() ? "" : "." + path);
-    else if (!path.empty()) line += ": " + path;
+    if (!m_place.component.empty())
+        line += ": " + m_place.component + (path.empty() ? "" : "." + path);
+    else if (!path.empty())
+        line += ": " + path;
     line += ": " + message;
     m_sink(line);
 }
 
 void SceneLoader::error(const std::string& path, const std::string& message) { fail(path, message); }
 
-void SceneLoader::resolve_later(const json& value, const std::string& path, std::function<std::string(Object*)> assign) {
+void SceneLoader::resolve_later(const json& value, const std::string& path,
+                                std::function<std::string(Object*)> assign) {
     if (!value.is_null() && !value.is_string() &&
         !(value.is_object() && value.size() == 1 && value.contains("template") && value["template"].is_string())) {
         fail(path, "expected a reference (an object id, \"id/Child\", {\"template\": name} or null), got " +
@@ -90,11 +93,13 @@ bool is_slot(const json& j) { return j.is_object() && j.contains("slot"); }
 void collect_slots(const json& list, std::set<std::string, std::less<>>& out) {
     if (!list.is_array()) return;
     for (const json& j : list) {
-        if (is_slot(j) && j["slot"].is_string()) out.insert(j["slot"].get<std::string>());
-        else if (j.is_object() && j.contains("children")) collect_slots(j["children"], out);
+        if (is_slot(j) && j["slot"].is_string())
+            out.insert(j["slot"].get<std::string>());
+        else if (j.is_object() && j.contains("children"))
+            collect_slots(j["children"], out);
     }
 }
-} // namespace
+}  // namespace
 
 void SceneLoader::read_framed_scene(const json& scene, Scope& scope, std::vector<Object*>& roots) {
     const json& name = scene["frame"];
@@ -137,7 +142,8 @@ void SceneLoader::read_framed_scene(const json& scene, Scope& scope, std::vector
     m_place = Place{&scope, "", ""};
     if (scene.contains("set")) {
         const json& set = scene["set"];
-        if (!set.is_object()) fail("set", "expected {\"id/Child/Class.field\": value, ...}");
+        if (!set.is_object())
+            fail("set", "expected {\"id/Child/Class.field\": value, ...}");
         else
             for (const auto& [key, value] : set.items()) apply_scene_override(scope, key, value);
     }
@@ -183,8 +189,9 @@ void SceneLoader::apply_scene_override(Scope& scope, const std::string& key, con
     const std::string id = key.substr(0, slash);
     auto it = scope.ids->find(id);
     if (slash == std::string::npos || it == scope.ids->end()) {
-        fail("set", "\"" + key + "\": expected \"id/Class.field\" or \"id/Child/Class.field\" naming an object id of "
-                    "the scene or its frame");
+        fail("set", "\"" + key +
+                        "\": expected \"id/Class.field\" or \"id/Child/Class.field\" naming an object id of "
+                        "the scene or its frame");
         return;
     }
     m_place.where = object_where(*it->second);
@@ -206,8 +213,10 @@ Object* SceneLoader::read_object(const json& j, Object* parent, Scope& scope, co
     if (j.contains("template")) return read_instance(j, parent, scope, at);
 
     std::string name = "Object";
-    if (j.contains("name") && j["name"].is_string()) name = j["name"].get<std::string>();
-    else if (j.contains("id") && j["id"].is_string()) name = j["id"].get<std::string>();
+    if (j.contains("name") && j["name"].is_string())
+        name = j["name"].get<std::string>();
+    else if (j.contains("id") && j["id"].is_string())
+        name = j["id"].get<std::string>();
     Object* o = m_engine.create_object(name, parent);
     m_place.where = object_where(*o);
     for (const auto& [key, v] : j.items())
@@ -216,8 +225,10 @@ Object* SceneLoader::read_object(const json& j, Object* parent, Scope& scope, co
     read_properties(*o, j, false);
     if (j.contains("components")) read_components(*o, j["components"]);
     if (j.contains("children")) {
-        if (!j["children"].is_array()) fail("children", "expected a list of objects");
-        else read_list(j["children"], o, scope, object_where(*o) + " children", nullptr);
+        if (!j["children"].is_array())
+            fail("children", "expected a list of objects");
+        else
+            read_list(j["children"], o, scope, object_where(*o) + " children", nullptr);
     }
     return o;
 }
@@ -241,14 +252,18 @@ void SceneLoader::read_properties(Object& o, const json& j, bool instance) {
     if (instance && j.contains("name") && j["name"].is_string()) o.name = j["name"].get<std::string>();
     if (j.contains("tag")) {
         const json& t = j["tag"];
-        if (!t.is_string()) fail("tag", "expected a string, got " + json_brief(t));
+        if (!t.is_string())
+            fail("tag", "expected a string, got " + json_brief(t));
         else if (!m_engine.content().project().has_tag(t.get<std::string>()))
             fail("tag", "unknown tag \"" + t.get<std::string>() + "\" (add it to content/project.json)");
-        else o.tag = t.get<std::string>();
+        else
+            o.tag = t.get<std::string>();
     }
     if (j.contains("active")) {
-        if (!j["active"].is_boolean()) fail("active", "expected true or false, got " + json_brief(j["active"]));
-        else o.m_active_self = j["active"].get<bool>();  // not awake yet: no hooks to run
+        if (!j["active"].is_boolean())
+            fail("active", "expected true or false, got " + json_brief(j["active"]));
+        else
+            o.m_active_self = j["active"].get<bool>();  // not awake yet: no hooks to run
     }
     Transform& t = o.local();
     if (j.contains("position")) {
@@ -262,19 +277,25 @@ void SceneLoader::read_properties(Object& o, const json& j, bool instance) {
         }
     }
     if (j.contains("z")) {
-        if (is_number(j["z"])) t.z = j["z"].get<float>();
-        else fail("z", "expected a number, got " + json_brief(j["z"]));
+        if (is_number(j["z"]))
+            t.z = j["z"].get<float>();
+        else
+            fail("z", "expected a number, got " + json_brief(j["z"]));
     }
     if (j.contains("rotation")) {
-        if (is_number(j["rotation"])) t.rotation = j["rotation"].get<float>();
-        else fail("rotation", "expected a number of degrees, got " + json_brief(j["rotation"]));
+        if (is_number(j["rotation"]))
+            t.rotation = j["rotation"].get<float>();
+        else
+            fail("rotation", "expected a number of degrees, got " + json_brief(j["rotation"]));
     }
     if (j.contains("scale")) {
         const json& s = j["scale"];
-        if (is_number(s)) t.scale = {s.get<float>(), s.get<float>()};
+        if (is_number(s))
+            t.scale = {s.get<float>(), s.get<float>()};
         else if (s.is_array() && s.size() == 2 && is_number(s[0]) && is_number(s[1]))
             t.scale = {s[0].get<float>(), s[1].get<float>()};
-        else fail("scale", "expected a number or [x, y], got " + json_brief(s));
+        else
+            fail("scale", "expected a number or [x, y], got " + json_brief(s));
     }
 }
 
@@ -372,7 +393,8 @@ Object* SceneLoader::read_instance(const json& j, Object* parent, Scope& scope, 
     m_place.where = object_where(*o);
     if (j.contains("set")) {
         const json& set = j["set"];
-        if (!set.is_object()) fail("set", "expected {\"Child/Class.field\": value, ...}");
+        if (!set.is_object())
+            fail("set", "expected {\"Child/Class.field\": value, ...}");
         else
             for (const auto& [key, value] : set.items()) {
                 m_place = Place{&scope, object_where(*o), ""};
@@ -382,8 +404,10 @@ Object* SceneLoader::read_instance(const json& j, Object* parent, Scope& scope, 
     m_place = Place{&scope, object_where(*o), ""};
     if (j.contains("components")) read_components(*o, j["components"]);
     if (j.contains("children")) {
-        if (!j["children"].is_array()) fail("children", "expected a list of objects");
-        else read_list(j["children"], o, scope, object_where(*o) + " children", nullptr);
+        if (!j["children"].is_array())
+            fail("children", "expected a list of objects");
+        else
+            read_list(j["children"], o, scope, object_where(*o) + " children", nullptr);
     }
     return o;
 }
@@ -401,9 +425,11 @@ void SceneLoader::apply_override(Object& root, const std::string& key, const jso
     m_place.where = object_where(*target);
     const std::size_t dot = last.find('.');
     if (dot == std::string::npos) {
-        static const std::set<std::string, std::less<>> props = {"name", "tag", "active", "position", "z", "rotation", "scale"};
+        static const std::set<std::string, std::less<>> props = {"name", "tag",      "active", "position",
+                                                                 "z",    "rotation", "scale"};
         if (!props.count(last)) {
-            fail("set", "\"" + key + "\": expected Class.field or one of name, tag, active, position, z, rotation, scale");
+            fail("set",
+                 "\"" + key + "\": expected Class.field or one of name, tag, active, position, z, rotation, scale");
             return;
         }
         read_properties(*target, json{{last, value}}, true);
@@ -474,4 +500,4 @@ void SceneLoader::finish() {
     m_pending.clear();
 }
 
-} // namespace nk
+}  // namespace nk

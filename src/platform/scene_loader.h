@@ -95,4 +95,4 @@ private:
     int m_errors = 0;
 };
 
-} // namespace nk
+}  // namespace nk

@@ -68,4 +68,4 @@ inline Wait wait(double seconds) { return Wait{seconds, false}; }
 inline Wait wait_real(double seconds) { return Wait{seconds, true}; }
 inline Wait next_frame() { return Wait{0.0, false}; }
 
-} // namespace nk
+}  // namespace nk

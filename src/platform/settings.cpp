@@ -52,7 +52,7 @@ bool fsync_path(const fs::path& path, int flags) {
     return ::close(fd) == 0 && ok;
 }
 
-} // namespace
+}  // namespace
 
 bool FileOps::read_all(const fs::path& file, std::string& out) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
@@ -82,17 +82,11 @@ bool FileOps::write_all(const fs::path& file, const std::string& data) {
     return ::close(fd) == 0 && ok;
 }
 
-bool FileOps::flush_file(const fs::path& file) {
-    return fsync_path(file, O_RDONLY);
-}
+bool FileOps::flush_file(const fs::path& file) { return fsync_path(file, O_RDONLY); }
 
-bool FileOps::rename(const fs::path& from, const fs::path& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0;
-}
+bool FileOps::rename(const fs::path& from, const fs::path& to) { return ::rename(from.c_str(), to.c_str()) == 0; }
 
-bool FileOps::flush_dir(const fs::path& dir) {
-    return fsync_path(dir, O_RDONLY | O_DIRECTORY);
-}
+bool FileOps::flush_dir(const fs::path& dir) { return fsync_path(dir, O_RDONLY | O_DIRECTORY); }
 
 // Qualified calls: a seam that overrides copy should see one step, not three.
 bool FileOps::copy(const fs::path& from, const fs::path& to) {
@@ -159,8 +153,7 @@ std::string json_reason(const char* what) {
     std::string s = what;
     if (const auto tag = s.find("] "); s.rfind("[json.exception", 0) == 0 && tag != std::string::npos)
         s.erase(0, tag + 2);
-    if (const auto at = s.find(": "); s.rfind("parse error", 0) == 0 && at != std::string::npos)
-        s.erase(0, at + 2);
+    if (const auto at = s.find(": "); s.rfind("parse error", 0) == 0 && at != std::string::npos) s.erase(0, at + 2);
     if (const auto echo = s.find("; last read"); echo != std::string::npos) s.erase(echo);
     for (char& c : s)
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7f) c = '?';
@@ -193,8 +186,7 @@ public:
                     m_error = "duplicate key " + json_quoted(m_last_key) + " " + where;
             }
             break;
-        default:
-            break;
+        default: break;
         }
         return true;
     }
@@ -274,15 +266,14 @@ bool check_shape(const nlohmann::json& doc, Values& out, std::string& error) {
     }
     const std::string expected = hex8(crc32(canonical_dump(*values)));
     if (checksum->get<std::string>() != expected) {
-        error = "checksum mismatch (\"checksum\" is " + shown(*checksum) + ", the values give \"" + expected +
-                "\")";
+        error = "checksum mismatch (\"checksum\" is " + shown(*checksum) + ", the values give \"" + expected + "\")";
         return false;
     }
     out = std::move(parsed);
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::string Settings::serialise(const Values& values) {
     // Iterating the map gives the keys in the same byte order nlohmann sorts them in, so
@@ -360,13 +351,11 @@ void report(const fs::path& file, const std::string& what) {
     std::fprintf(stderr, "settings: %s: %s\n", file.c_str(), what.c_str());
 }
 
-} // namespace
+}  // namespace
 
 Settings::Settings() = default;
 
-Settings::Settings(fs::path file, FileOps& ops) : m_file(std::move(file)), m_ops(&ops) {
-    load();
-}
+Settings::Settings(fs::path file, FileOps& ops) : m_file(std::move(file)), m_ops(&ops) { load(); }
 
 void Settings::load() {
     try {
@@ -380,7 +369,7 @@ void Settings::load() {
         const fs::path backup = with_suffix(m_file, ".bak");
         std::string backup_error;
         const Loaded bak = load_one(*m_ops, backup, m_values, backup_error);
-        if (main == Loaded::missing && bak == Loaded::missing) return; // first run
+        if (main == Loaded::missing && bak == Loaded::missing) return;  // first run
         if (main == Loaded::missing) file_error = "missing";
         if (bak == Loaded::ok) {
             report(m_file, file_error + "; using the backup");
@@ -412,13 +401,9 @@ void Settings::set(std::string_view key, int value) {
         m_values.emplace(std::string(key), value);
 }
 
-bool Settings::has(std::string_view key) const {
-    return m_values.find(key) != m_values.end();
-}
+bool Settings::has(std::string_view key) const { return m_values.find(key) != m_values.end(); }
 
-void Settings::delete_all() {
-    m_values.clear();
-}
+void Settings::delete_all() { m_values.clear(); }
 
 bool Settings::save() {
     bool ok = true;
@@ -462,4 +447,4 @@ bool Settings::write_file() {
     return true;
 }
 
-} // namespace nk
+}  // namespace nk

@@ -14,13 +14,13 @@ namespace nk {
 class FileOps {
 public:
     virtual ~FileOps() = default;
-    virtual bool read_all(const std::filesystem::path& file, std::string& out); // false: missing/unreadable
+    virtual bool read_all(const std::filesystem::path& file, std::string& out);  // false: missing/unreadable
     virtual bool write_all(const std::filesystem::path& file,
-                           const std::string& data);            // create/truncate + write
-    virtual bool flush_file(const std::filesystem::path& file); // fsync the written file
+                           const std::string& data);  // create/truncate + write
+    virtual bool flush_file(const std::filesystem::path& file);  // fsync the written file
     virtual bool rename(const std::filesystem::path& from, const std::filesystem::path& to);
-    virtual bool flush_dir(const std::filesystem::path& dir); // fsync the directory
-    virtual bool copy(const std::filesystem::path& from, const std::filesystem::path& to); // flushed too
+    virtual bool flush_dir(const std::filesystem::path& dir);  // fsync the directory
+    virtual bool copy(const std::filesystem::path& from, const std::filesystem::path& to);  // flushed too
     static FileOps& real();
 };
 
@@ -34,10 +34,10 @@ public:
 // throws or stops the game.
 class Settings {
 public:
-    Settings(); // memory only: save() keeps values, writes nothing
-    explicit Settings(std::filesystem::path file, FileOps& ops = FileOps::real()); // loads at once
+    Settings();  // memory only: save() keeps values, writes nothing
+    explicit Settings(std::filesystem::path file, FileOps& ops = FileOps::real());  // loads at once
 
-    int get(std::string_view key) const; // a missing key reads 0
+    int get(std::string_view key) const;  // a missing key reads 0
     void set(std::string_view key, int value);
     bool has(std::string_view key) const;
     void delete_all();
@@ -56,8 +56,7 @@ public:
     static std::string serialise(const std::map<std::string, int, std::less<>>& values);
     // Parses a settings file's text; on failure returns false and sets `error` to what
     // was wrong and where inside the text.
-    static bool parse(const std::string& text, std::map<std::string, int, std::less<>>& out,
-                      std::string& error);
+    static bool parse(const std::string& text, std::map<std::string, int, std::less<>>& out, std::string& error);
 
 private:
     void load();
@@ -65,11 +64,11 @@ private:
 
     std::map<std::string, int, std::less<>> m_values;
     std::filesystem::path m_file;
-    FileOps* m_ops = nullptr; // null for a memory-only store
+    FileOps* m_ops = nullptr;  // null for a memory-only store
     // True while `m_file` is known to hold a good save; a damaged one must not become
     // the backup.
     bool m_file_good = false;
     std::function<void(const Settings&)> m_save_listener;
 };
 
-} // namespace nk
+}  // namespace nk

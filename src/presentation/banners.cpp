@@ -17,4 +17,4 @@ template class Banner<Scenenews6, 2>;
 template class Banner<Scenenews7, 2>;
 template class Banner<Scenenews8, 2>;
 
-} // namespace nk
+}  // namespace nk

@@ -43,4 +43,4 @@ class Scenenews6 final : public Banner<Scenenews6, 2> {};
 class Scenenews7 final : public Banner<Scenenews7, 2> {};
 class Scenenews8 final : public Banner<Scenenews8, 2> {};
 
-} // namespace nk
+}  // namespace nk

@@ -23,7 +23,7 @@ constexpr float kSmallDiagonal = 6.5f;
 constexpr float kLargeCameraHeight = 1.0f;
 constexpr int kFrameRate = 60;
 
-} // namespace
+}  // namespace
 
 std::string comma_decimal_text(float value) {
     if (std::isnan(value)) return "NaN";
@@ -112,4 +112,4 @@ void Ambientctrl::start() {
     if (Object* o = chosen.get(); o && !o->pending_destroy()) o->set_active(true);
 }
 
-} // namespace nk
+}  // namespace nk

@@ -56,4 +56,4 @@ public:
     static void describe(Describer<Ambientctrl>& d);
 };
 
-} // namespace nk
+}  // namespace nk

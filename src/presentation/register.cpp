@@ -45,4 +45,4 @@ void register_presentation(Registry& registry) {
     });
 }
 
-} // namespace nk
+}  // namespace nk

@@ -7,4 +7,4 @@ class Registry;
 // Display and audio set-up and the scenery behaviours.
 void register_presentation(Registry& registry);
 
-} // namespace nk
+}  // namespace nk

@@ -37,7 +37,7 @@ void set_rise(Object& object, float value) {
     if (Animator* a = object.get<Animator>()) a->set_float("Rise", value);
 }
 
-} // namespace
+}  // namespace
 
 void Background::describe(Describer<Background>& d) {
     d.field("Bg1", &Background::Bg1)
@@ -153,4 +153,4 @@ void Clouds::on_trigger_enter(Object& other) {
     if (other.tag == "CldDest") engine().destroy(&object());
 }
 
-} // namespace nk
+}  // namespace nk

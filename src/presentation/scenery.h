@@ -113,4 +113,4 @@ private:
     Ref<Body> rb;
 };
 
-} // namespace nk
+}  // namespace nk

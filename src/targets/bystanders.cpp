@@ -27,7 +27,7 @@ void Kimono::start() {
 
 namespace {
 const Body* body_of(const Object* o) { return o ? o->get<Body>() : nullptr; }
-} // namespace
+}  // namespace
 
 void Kimono::fixed_update() {
     const Body* standing = body_of(kimono.get());
@@ -97,4 +97,4 @@ void Kimonos::start() {
     if (b && f) b->set_velocity(f->veloci);
 }
 
-} // namespace nk
+}  // namespace nk

@@ -23,7 +23,7 @@ public:
 class Kimono : public Behaviour {
 public:
     Ref<Kimonof> kimonof;
-    Ref<Object> kimono;   // the standing figure
+    Ref<Object> kimono;  // the standing figure
     Ref<Object> kimonos;  // the fallen figure, hidden until the fall
     bool invincible = false;  // no fall from its own speed
     std::vector<Sound> library;  // fall sounds; the first three are used
@@ -47,7 +47,7 @@ private:
     static Vec2 striking(const Object* object, Vec2 before);
 
     Vec2 m_standing_before;  // the standing figure's velocity going into this step
-    Vec2 m_own_before;       // and this object's
+    Vec2 m_own_before;  // and this object's
 };
 
 // The fallen figure: it starts moving as the standing one did.
@@ -59,4 +59,4 @@ public:
     static void describe(Describer<Kimonos>& d);
 };
 
-} // namespace nk
+}  // namespace nk

@@ -57,4 +57,4 @@ void FinalApple::on_trigger_enter(Object& other) {
     if (FinalManager* m = finma.get(); m && m->live()) m->SlowDown();
 }
 
-} // namespace nk
+}  // namespace nk

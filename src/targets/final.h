@@ -13,9 +13,9 @@ class GOD;
 class FinalManager : public Behaviour {
 public:
     std::vector<Ref<Object>> variations;  // shown together at the first press
-    Ref<GOD> god;                         // kept with the scene
-    float slowdownfactor = 0.5f;          // time scale during the slow motion
-    float slowdownlength = 2.0f;          // kept with the scene
+    Ref<GOD> god;  // kept with the scene
+    float slowdownfactor = 0.5f;  // time scale during the slow motion
+    float slowdownlength = 2.0f;  // kept with the scene
 
 private:
     bool once = true;
@@ -56,4 +56,4 @@ public:
     static void describe(Describer<FinalApple>& d);
 };
 
-} // namespace nk
+}  // namespace nk

@@ -69,11 +69,13 @@ void set_look(Object& weapon, const char* layer, int order) {
     }
 }
 
-} // namespace
+}  // namespace
 
 // ---- the cut sound ----
 
-void Applecut::describe(Describer<Applecut>& d) { d.field("library", &Applecut::library).method("Cut", &Applecut::Cut); }
+void Applecut::describe(Describer<Applecut>& d) {
+    d.field("library", &Applecut::library).method("Cut", &Applecut::Cut);
+}
 
 void Applecut::Cut() {
     if (library.empty()) return;
@@ -254,4 +256,4 @@ void Applecol::on_trigger_enter(Object& other) {
     g->Goal();
 }
 
-} // namespace nk
+}  // namespace nk

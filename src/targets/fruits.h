@@ -23,11 +23,11 @@ class Fruits : public Behaviour {
 public:
     Ref<GOD> god;
     Ref<Applecut> applecut;
-    Ref<Object> Apple;       // detached and kept when the fruit goes
-    Ref<Object> Applef;      // the halves, hidden until the cut
+    Ref<Object> Apple;  // detached and kept when the fruit goes
+    Ref<Object> Applef;  // the halves, hidden until the cut
     Ref<Object> Applei;
     Ref<Object> Applewhite;  // its animation's "Rise" is drawn at start
-    Ref<Object> Point10;     // points popup template
+    Ref<Object> Point10;  // points popup template
     int Amount = 0;
 
     void start() override;
@@ -41,21 +41,21 @@ class Fruitsb : public Behaviour {
 public:
     Ref<Object> Frfinside;  // the halves, hidden until the cut
     Ref<Object> Frinside;
-    Ref<Object> Point1;     // points popup templates, one drawn per cut
+    Ref<Object> Point1;  // points popup templates, one drawn per cut
     Ref<Object> Point2;
     Ref<Object> Point3;
     Ref<GOD> god;
-    Ref<Object> Apple;      // detached and kept when the fruit goes
-    Ref<Object> Dot;        // hidden once a weapon is stuck
+    Ref<Object> Apple;  // detached and kept when the fruit goes
+    Ref<Object> Dot;  // hidden once a weapon is stuck
 
 private:
     friend class KatanaCatch;
-    Ref<Object> ex;         // the stuck shuriken or disc, or the katana that touched last
-    Ref<Object> exkatana;   // the stuck katana
+    Ref<Object> ex;  // the stuck shuriken or disc, or the katana that touched last
+    Ref<Object> exkatana;  // the stuck katana
 
 public:
     bool permission = false;  // a weapon is stuck in the fruit
-    int count = 2;            // kept with the scene
+    int count = 2;  // kept with the scene
 
     void start() override;
     void on_contact(const Contact& contact) override;
@@ -110,4 +110,4 @@ public:
     static void describe(Describer<Applecol>& d);
 };
 
-} // namespace nk
+}  // namespace nk

@@ -30,7 +30,7 @@ SoundSource* source_on(const Ref<Object>& where) {
 
 int size_of(const std::vector<Sound>& library) { return static_cast<int>(library.size()); }
 
-} // namespace
+}  // namespace
 
 // ---- cannon ----
 
@@ -187,4 +187,4 @@ void Hangingchains::start() {
     if (const Sound* c = draw_clip(engine(), library, 0, size_of(library))) play_one_shot(object(), *c);
 }
 
-} // namespace nk
+}  // namespace nk

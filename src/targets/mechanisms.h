@@ -12,9 +12,9 @@ class GOD;
 // the left. Its fruits are targets from the start.
 class Cannon : public Behaviour {
 public:
-    Ref<Object> Apple;      // the fired fruit: its first child holds the body, tagged "Fruit"
+    Ref<Object> Apple;  // the fired fruit: its first child holds the body, tagged "Fruit"
     Ref<Object> Gunbarrel;  // the muzzle
-    Ref<Object> Boom;       // the blast's sound source
+    Ref<Object> Boom;  // the blast's sound source
     std::vector<Sound> library;  // own sounds first, then blasts; the last is never played
     Ref<GOD> god;
 
@@ -113,4 +113,4 @@ public:
     static void describe(Describer<Hangingchains>& d);
 };
 
-} // namespace nk
+}  // namespace nk

@@ -131,4 +131,4 @@ void Barreer::start() {
     }
 }
 
-} // namespace nk
+}  // namespace nk

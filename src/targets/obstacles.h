@@ -55,7 +55,7 @@ public:
 class Grinder : public Behaviour {
 public:
     float torque = 1.0f;  // the animation's "Torque"
-    int velocity = 0;     // degrees per second, positive clockwise
+    int velocity = 0;  // degrees per second, positive clockwise
     bool manual = false;
     bool semimanual = false;
 
@@ -80,4 +80,4 @@ public:
     static void describe(Describer<Barreer>& d);
 };
 
-} // namespace nk
+}  // namespace nk

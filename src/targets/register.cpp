@@ -34,4 +34,4 @@ void register_targets(Registry& registry) {
     registry.add<Barreer>("Barreer");
 }
 
-} // namespace nk
+}  // namespace nk

@@ -20,7 +20,7 @@ void turn_along(Object* o, Vec2 direction) {
     o->set_rotation(angle_of(direction));
 }
 
-} // namespace
+}  // namespace
 
 void Bartest::describe(Describer<Bartest>& d) { d.field("barmask", &Bartest::barmask).field("ring", &Bartest::ring); }
 
@@ -46,8 +46,7 @@ void Bartest::update() {
         break;
     }
     case TouchPhase::Ended:
-    case TouchPhase::Canceled:
-        break;
+    case TouchPhase::Canceled: break;
     }
 }
 
@@ -124,4 +123,4 @@ void Tutorial::Permission() {
     if (GOD* g = god.get()) g->allow = true;
 }
 
-} // namespace nk
+}  // namespace nk

@@ -67,4 +67,4 @@ private:
     bool go = false;  // the first press has come
 };
 
-} // namespace nk
+}  // namespace nk

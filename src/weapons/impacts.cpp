@@ -85,4 +85,4 @@ void Spotter::update() {
     if (GOD* g = god.get(); g && g->knifecount <= 0) engine().destroy(&object());
 }
 
-} // namespace nk
+}  // namespace nk

@@ -13,8 +13,8 @@ class GOD;
 class Stab : public Behaviour {
 public:
     Ref<Object> Knife;  // the weapon
-    Ref<Object> stab;   // effect copied when it sticks in wood, bamboo or a tree
-    Ref<Object> stabgr; // effect copied when it sticks in the ground
+    Ref<Object> stab;  // effect copied when it sticks in wood, bamboo or a tree
+    Ref<Object> stabgr;  // effect copied when it sticks in the ground
 
     void on_contact(const Contact& contact) override;
     static void describe(Describer<Stab>& d);
@@ -33,9 +33,9 @@ private:
 // for each fruit whatever edge meets it, and sounds its cut on the fruit's sound source.
 class Chop : public Behaviour {
 public:
-    Ref<Object> Knife;          // kept with the scene
-    Ref<GOD> god;               // may be empty: then the edge counts nothing
-    std::vector<Sound> library; // cut sounds, one drawn per counted fruit
+    Ref<Object> Knife;  // kept with the scene
+    Ref<GOD> god;  // may be empty: then the edge counts nothing
+    std::vector<Sound> library;  // cut sounds, one drawn per counted fruit
 
     void on_trigger_enter(Object& other) override;
     static void describe(Describer<Chop>& d);
@@ -64,4 +64,4 @@ public:
     static void describe(Describer<Spotter>& d);
 };
 
-} // namespace nk
+}  // namespace nk

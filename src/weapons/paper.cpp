@@ -11,7 +11,10 @@
 namespace nk {
 
 void Paper::describe(Describer<Paper>& d) {
-    d.field("Point", &Paper::Point).field("god", &Paper::god).field("library", &Paper::library).method("Freeze", &Paper::Freeze);
+    d.field("Point", &Paper::Point)
+        .field("god", &Paper::god)
+        .field("library", &Paper::library)
+        .method("Freeze", &Paper::Freeze);
 }
 
 void Paper::start() {
@@ -50,7 +53,7 @@ bool has_body(const Object& o) {
         if (dynamic_cast<const Body*>(c.get())) return true;
     return false;
 }
-} // namespace
+}  // namespace
 
 void PRange::update() {
     Object* w = weapon.get();
@@ -59,4 +62,4 @@ void PRange::update() {
     allow = false;
 }
 
-} // namespace nk
+}  // namespace nk

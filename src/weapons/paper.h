@@ -11,9 +11,9 @@ class GOD;
 // The paper target: a target that counts as hit when a weapon sticks next to it.
 class Paper : public Behaviour {
 public:
-    Ref<Object> Point;            // points popup template
+    Ref<Object> Point;  // points popup template
     Ref<GOD> god;
-    std::vector<Sound> library;   // the first entry is the freeze sound
+    std::vector<Sound> library;  // the first entry is the freeze sound
 
     void start() override;
     void Freeze();
@@ -33,7 +33,7 @@ public:
 
 private:
     Ref<Object> weapon;  // what entered last; cleared whenever anything leaves
-    bool allow = true;   // the paper can still be frozen
+    bool allow = true;  // the paper can still be frozen
 };
 
-} // namespace nk
+}  // namespace nk

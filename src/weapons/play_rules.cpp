@@ -40,7 +40,7 @@ std::vector<Ref<Object>>& counted_fruit() {
     static std::vector<Ref<Object>> fruit;
     return fruit;
 }
-} // namespace
+}  // namespace
 
 bool first_fruit_count(Object& fruit) {
     auto& list = counted_fruit();
@@ -53,4 +53,4 @@ bool first_fruit_count(Object& fruit) {
 
 void forget_counted_fruit() { counted_fruit().clear(); }
 
-} // namespace nk
+}  // namespace nk

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/math.h"
 #include "platform/component.h"
+#include "platform/math.h"
 #include "platform/object.h"
 
 #include <string_view>
@@ -34,4 +34,4 @@ void forget_counted_fruit();
 // A reference worth acting on: set, and not on its way out.
 inline bool usable(const Object* object) { return object && !object->pending_destroy(); }
 
-} // namespace nk
+}  // namespace nk

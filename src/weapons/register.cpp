@@ -28,4 +28,4 @@ void register_weapons(Registry& registry) {
     registry.on_new_run(&forget_counted_fruit);
 }
 
-} // namespace nk
+}  // namespace nk

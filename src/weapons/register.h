@@ -7,4 +7,4 @@ class Registry;
 // The weapons: weapon sets, impacts, aim aids, the tutorial and the paper target.
 void register_weapons(Registry& registry);
 
-} // namespace nk
+}  // namespace nk

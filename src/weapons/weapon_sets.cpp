@@ -83,4 +83,4 @@ void Katanatype::struck() {
     if (Trail* t = object().get<Trail>()) engine().destroy(t);
 }
 
-} // namespace nk
+}  // namespace nk

@@ -20,10 +20,10 @@ struct WeaponTuning {
 // picked when the weapon starts, and an impact sound at most every quarter second.
 class WeaponKind : public Behaviour {
 public:
-    Ref<GOD> god;                 // kept with the scene
+    Ref<GOD> god;  // kept with the scene
     std::vector<Art> variations;  // the kind's looks in weapon-id order
-    std::vector<Sound> library;   // impact sounds
-    Ref<Pointer> pointer;         // the gesture of the same set
+    std::vector<Sound> library;  // impact sounds
+    Ref<Pointer> pointer;  // the gesture of the same set
 
     void start() override;
     void on_contact(const Contact& contact) override;
@@ -89,7 +89,7 @@ protected:
 // look, so the counter never shows a katana while shurikens are thrown.
 class Weaponicon : public Behaviour {
 public:
-    Ref<Object> katana;           // one icon object per kind, each with a Sprite
+    Ref<Object> katana;  // one icon object per kind, each with a Sprite
     Ref<Object> shuriken;
     Ref<Object> sungod;
     std::vector<Art> variations;  // looks by weapon id, from id 1
@@ -98,4 +98,4 @@ public:
     static void describe(Describer<Weaponicon>& d);
 };
 
-} // namespace nk
+}  // namespace nk

@@ -29,7 +29,8 @@ json plate(const std::string& name, json position, const std::string& art = "box
 }
 
 json level(json cam, json pieces) {
-    json objects = {cam, {{"name", "GOD"}, {"components", {{{"type", "GOD"}}}}},
+    json objects = {cam,
+                    {{"name", "GOD"}, {"components", {{{"type", "GOD"}}}}},
                     {{"name", "Weapons"}, {"components", {{{"type", "Weapons"}}}}}};
     for (const json& p : pieces) objects.push_back(p);
     return {{"objects", objects}};
@@ -47,7 +48,7 @@ std::string outside(const std::string& object, const std::string& by) {
     return "content/scenes/Level.json: object \"" + object + "\": outside the area every window shows (" + by + ")";
 }
 
-} // namespace
+}  // namespace
 
 // With a camera of size 5 at the origin, a device in the table keeps that framing: at 4:3 it
 // shows x from -6.67 to 6.67, which is narrower than the small screens' 7.13.
@@ -80,28 +81,37 @@ TEST(ShownAreaTest, BoundsFollowPivotScaleRotationAndChildren) {
     const json cam = camera({0, 0, -10}, 5);
     const json pieces = {
         // Pivot at the corner, scaled 2: it reaches 2 to the right of its place.
-        {{"name", "Scaled"}, {"position", {5, 0}}, {"scale", 2},
+        {{"name", "Scaled"},
+         {"position", {5, 0}},
+         {"scale", 2},
          {"components", {{{"type", "Plate"}}, {{"type", "Sprite"}, {"art", "corner"}}}}},
         // Turned 90 degrees, a 3 x 0.2 bar stands 3 tall.
-        {{"name", "Turned"}, {"position", {0, 3.6}}, {"rotation", 90},
+        {{"name", "Turned"},
+         {"position", {0, 3.6}},
+         {"rotation", 90},
          {"components", {{{"type", "Plate"}}, {{"type", "Sprite"}, {"art", "box"}, {"size", {3, 0.2}}}}}},
         // The sprite is on a child; the piece is named by its outermost carrier, once.
-        {{"name", "Chain"}, {"position", {-6, 0}}, {"components", {{{"type", "Hangingchains"}}}},
+        {{"name", "Chain"},
+         {"position", {-6, 0}},
+         {"components", {{{"type", "Hangingchains"}}}},
          {"children", {plate("Link", {-0.5, 0}), plate("Link 2", {-0.8, 0})}}},
     };
-    EXPECT_EQ(check(level(cam, pieces)),
-              (Lines{outside("Scaled", "x 7 > 6.67"), outside("Turned", "y 5.1 > 5"), outside("Chain", "x -7.3 < -6.67")}));
+    EXPECT_EQ(check(level(cam, pieces)), (Lines{outside("Scaled", "x 7 > 6.67"), outside("Turned", "y 5.1 > 5"),
+                                                outside("Chain", "x -7.3 < -6.67")}));
 }
 
 // A saw turns its round blade in place, but what it carries swings around it.
 TEST(ShownAreaTest, SpinningPartsAreCheckedOverTheirTurn) {
     const json cam = camera({0, 0, -10}, 5);
-    const json saw = {{"name", "Saw"}, {"position", {5.8, 0}},
-                      {"components", {{{"type", "Circlesaw"}}, {{"type", "Sprite"}, {"art", "box"}, {"size", {1.5, 1.5}}}}}};
+    const json saw = {
+        {"name", "Saw"},
+        {"position", {5.8, 0}},
+        {"components", {{{"type", "Circlesaw"}}, {{"type", "Sprite"}, {"art", "box"}, {"size", {1.5, 1.5}}}}}};
     EXPECT_EQ(check(level(cam, {saw})), Lines{});
     json armed = saw;
     armed["position"] = {5, 0};
-    armed["children"] = {{{"name", "Tooth"}, {"position", {0, 1.2}}, {"components", {{{"type", "Sprite"}, {"art", "box"}}}}}};
+    armed["children"] = {
+        {{"name", "Tooth"}, {"position", {0, 1.2}}, {"components", {{{"type", "Sprite"}, {"art", "box"}}}}}};
     EXPECT_EQ(check(level(cam, {armed})), Lines{outside("Saw", "x 6.7 > 6.67")});
 }
 
@@ -114,7 +124,9 @@ TEST(ShownAreaTest, OnlyLevelsAndOnlyWhatStartsSwitchedOn) {
     EXPECT_EQ(check(menu), Lines{});
     // A switched-off piece is a pattern for run-time copies; a sprite switched off is not shown yet.
     json hidden = plate("Fruit", {0, 0});
-    hidden["children"] = {{{"name", "Half"}, {"active", false}, {"position", {20, 0}},
+    hidden["children"] = {{{"name", "Half"},
+                           {"active", false},
+                           {"position", {20, 0}},
                            {"components", {{{"type", "Sprite"}, {"art", "box"}}}}}};
     EXPECT_EQ(check(level(camera({0, 0, -10}, 5), {pattern, hidden})), Lines{});
 }

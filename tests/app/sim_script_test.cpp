@@ -60,7 +60,7 @@ protected:
 
 using Values = std::vector<std::pair<long long, json>>;
 
-} // namespace
+}  // namespace
 
 TEST_F(SimScriptTest, NamedObjectsAndPathsReadTheirOwnComponent) {
     ASSERT_EQ(run({{"trace",
@@ -69,14 +69,14 @@ TEST_F(SimScriptTest, NamedObjectsAndPathsReadTheirOwnComponent) {
                    {"steps", {{{"frames", 1}}}}}),
               0)
         << err.str();
-    EXPECT_EQ(values_of("Label:Text.text"), (Values{{0, "a"}})); // the first object of that name
+    EXPECT_EQ(values_of("Label:Text.text"), (Values{{0, "a"}}));  // the first object of that name
     EXPECT_EQ(values_of("Board/Label:Text.text"), (Values{{0, "b"}}));
     EXPECT_EQ(values_of("Sign/Label:Text.text"), (Values{{0, "a"}}));
-    EXPECT_EQ(values_of("Hidden:Text.text"), (Values{{0, "h"}})); // switched off, still there
+    EXPECT_EQ(values_of("Hidden:Text.text"), (Values{{0, "h"}}));  // switched off, still there
     EXPECT_EQ(values_of("Main Camera:Text.text"), (Values{{0, nullptr}}));
     EXPECT_EQ(values_of("Nobody:Text.text"), (Values{{0, nullptr}}));
     EXPECT_EQ(values_of("Board/Nobody:Text.text"), (Values{{0, nullptr}}));
-    EXPECT_EQ(values_of("Text.text"), (Values{{0, "a"}})); // the older form is unchanged
+    EXPECT_EQ(values_of("Text.text"), (Values{{0, "a"}}));  // the older form is unchanged
     EXPECT_TRUE(err.str().empty()) << err.str();
 }
 
@@ -95,7 +95,7 @@ TEST_F(SimScriptTest, CalledMethodRunsAndCopiesAreCountedAndRead) {
         << err.str();
     EXPECT_EQ(values_of("Body[]"), (Values{{0, 0}, {3, 1}, {6, 2}}));
     EXPECT_EQ(values_of("CircleCollider[1].radius"), (Values{{0, nullptr}, {6, 0.3}}));
-    EXPECT_EQ(values_of("Text[]"), (Values{{0, 2}})); // "Hidden" is switched off
+    EXPECT_EQ(values_of("Text[]"), (Values{{0, 2}}));  // "Hidden" is switched off
     EXPECT_EQ(values_of("Text[1].text"), (Values{{0, "b"}}));
     EXPECT_EQ(values_of("Text[2].text"), (Values{{0, nullptr}}));
     EXPECT_EQ(values_of("Body[0].gravity_scale"), (Values{{0, nullptr}, {3, 0.0}}));
@@ -114,22 +114,20 @@ TEST_F(SimScriptTest, CallThatFindsNothingIsReportedAndTheScriptGoesOn) {
                      {{"call", {{"object", "Cannon"}, {"method", "Shoot"}}}},
                      {{"frames", 1}}}}}),
               0);
-    EXPECT_EQ(
-        err.str(),
-        "script.json: steps[0].call: no active object named \"Ghost\"; nothing called\n"
-        "script.json: steps[1].call: no active object named \"Cannon Fruit\"; nothing called\n"
-        "script.json: steps[2].call: \"Sign\" has no method \"Shoot\" (it offers none); nothing called\n"
-        "script.json: steps[3].call: \"Cannon/Muzzle\" has no method \"Goal\" (it offers none); nothing "
-        "called\n");
+    EXPECT_EQ(err.str(),
+              "script.json: steps[0].call: no active object named \"Ghost\"; nothing called\n"
+              "script.json: steps[1].call: no active object named \"Cannon Fruit\"; nothing called\n"
+              "script.json: steps[2].call: \"Sign\" has no method \"Shoot\" (it offers none); nothing called\n"
+              "script.json: steps[3].call: \"Cannon/Muzzle\" has no method \"Goal\" (it offers none); nothing "
+              "called\n");
     EXPECT_EQ(values_of("Body[]"), (Values{{0, 0}, {5, 1}}));
     EXPECT_EQ(end_line()["frame"], 5);
 }
 
 TEST_F(SimScriptTest, MissingMethodNamesWhatTheObjectOffers) {
     ASSERT_EQ(run({{"steps", {{{"call", {{"object", "Cannon"}, {"method", "Goal"}}}}}}}), 0);
-    EXPECT_EQ(err.str(),
-              "script.json: steps[0].call: \"Cannon\" has no method \"Goal\" (it offers Cannon.Shoot); "
-              "nothing called\n");
+    EXPECT_EQ(err.str(), "script.json: steps[0].call: \"Cannon\" has no method \"Goal\" (it offers Cannon.Shoot); "
+                         "nothing called\n");
 }
 
 TEST_F(SimScriptTest, MalformedCallsAndEntriesAreRefusedBeforeAnythingRuns) {
@@ -157,8 +155,7 @@ TEST_F(SimScriptTest, MalformedCallsAndEntriesAreRefusedBeforeAnythingRuns) {
         {{{"trace", {":Text.text"}}}, "trace[0]: expected \"Name:Class.field\", got \":Text.text\""},
         {{{"trace", {"Sign:Text"}}}, "trace[0]: expected \"Name:Class.field\", got \"Sign:Text\""},
         {{{"trace", {"Fruit[]"}}}, "trace[0]: no class \"Fruit\""},
-        {{{"trace", {"Text[x].text"}}},
-         "trace[0]: expected \"Class[]\" or \"Class[i].field\", got \"Text[x].text\""},
+        {{{"trace", {"Text[x].text"}}}, "trace[0]: expected \"Class[]\" or \"Class[i].field\", got \"Text[x].text\""},
         {{{"trace", {"Text[1]"}}}, "trace[0]: expected \"Class[]\" or \"Class[i].field\", got \"Text[1]\""},
         {{{"trace", {"Text[1].txt"}}},
          "trace[0]: Text has no field \"txt\" (text, color, size, align, bold, layer, order, outline)"},
@@ -167,7 +164,7 @@ TEST_F(SimScriptTest, MalformedCallsAndEntriesAreRefusedBeforeAnythingRuns) {
         SCOPED_TRACE(c.script.dump());
         EXPECT_EQ(run(c.script), 2);
         EXPECT_EQ(err.str(), "script.json: " + c.message + "\n");
-        EXPECT_EQ(out.str(), ""); // not even the scene load
+        EXPECT_EQ(out.str(), "");  // not even the scene load
     }
 }
 

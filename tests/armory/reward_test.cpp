@@ -11,19 +11,24 @@ using nlohmann::json;
 namespace {
 
 json reward_scene() {
-    json texts = json::array(), objects = {camera(), obj("GOD", {comp("GOD", {{"count", 1}, {"knifecount", 3}})}),
-                                           obj("Finale", {source("final")}),
-                                           obj("Cheers", {comp("auButton", {{"celebrary", {"cheer0", "cheer1", "cheer2",
-                                                                                          "cheer3", "cheer4", "cheer5",
-                                                                                          "cheer6"}}}),
-                                                          source("cheer0")})};
+    json texts = json::array(),
+         objects = {camera(), obj("GOD", {comp("GOD", {{"count", 1}, {"knifecount", 3}})}),
+                    obj("Finale", {source("final")}),
+                    obj("Cheers",
+                        {comp("auButton",
+                              {{"celebrary", {"cheer0", "cheer1", "cheer2", "cheer3", "cheer4", "cheer5", "cheer6"}}}),
+                         source("cheer0")})};
     for (int i = 0; i < 13; ++i) {
         const std::string name = "Text " + std::to_string(i);
         objects.push_back(obj(name, json::array(), false));
         texts.push_back(name);
     }
-    objects.push_back(obj("Reward", {comp("Rewardd", {{"god", "GOD"}, {"final", "Finale"}, {"vmax", 3}, {"vmid", 1},
-                                                       {"variations", texts}, {"aubutton", "Cheers"}})}));
+    objects.push_back(obj("Reward", {comp("Rewardd", {{"god", "GOD"},
+                                                      {"final", "Finale"},
+                                                      {"vmax", 3},
+                                                      {"vmid", 1},
+                                                      {"variations", texts},
+                                                      {"aubutton", "Cheers"}})}));
     return {{"objects", objects}};
 }
 
@@ -35,12 +40,12 @@ int shown_text(TestGame& game) {
     return shown;
 }
 
-} // namespace
+}  // namespace
 
 TEST(RewarddTest, WeaponsLeftPickTheBandOfTextAndCheer) {
     struct Band {
         int knives;
-        int text_from, text_to;    // inclusive
+        int text_from, text_to;  // inclusive
         int cheer_from, cheer_to;  // inclusive, with 7 cheers
     };
     const Band bands[] = {{5, 0, 2, 0, 3}, {3, 0, 2, 0, 3}, {2, 3, 8, 3, 5}, {1, 3, 8, 3, 5}, {0, 9, 12, 4, 6}};
@@ -88,8 +93,9 @@ TEST(RewarddTest, TopRatingOfTheLastLevelPlaysTheFinaleInsteadOfACheer) {
 
 TEST(CashTest, EffectOutlivesAReloadAndAnotherOfItsClassShowsNothing) {
     FixtureContent fixture;
-    json scene = {{"objects", {camera(), obj("Cash", {comp("Cash")}, false), obj("Other Cash", {comp("Cash")}, false),
-                               obj("Cash One", {comp("Cash1")}, false)}}};
+    json scene = {{"objects",
+                   {camera(), obj("Cash", {comp("Cash")}, false), obj("Other Cash", {comp("Cash")}, false),
+                    obj("Cash One", {comp("Cash1")}, false)}}};
     TestGame game(screen_content(fixture, {{"Armor Shop", scene}}), {{"level", 11}});
     game.start("Armor Shop");
     game.frames(1);

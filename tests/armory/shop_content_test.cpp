@@ -40,19 +40,20 @@ json weapon_set(const std::string& kind, const std::string& weapon, const std::s
 // The last level of the first block: its manager rates the win with the shipped reward.
 json last_level_of_block() {
     return {{"objects",
-             {camera(), obj("god", {comp("GOD", {{"count", 1}, {"knifecount", 3}, {"rewardd", "reward"}})}),
+             {camera(),
+              obj("god", {comp("GOD", {{"count", 1}, {"knifecount", 3}, {"rewardd", "reward"}})}),
               {{"template", "armory/reward"}, {"id", "reward"}, {"set", {{"Rewardd.god", "god"}}}}}}};
 }
 
 // The first level of the next block: the saved weapon id switches on one of the game's sets.
 json first_level_of_block() {
-    return {{"objects",
-             {camera(), obj("god", {comp("GOD", {{"count", 1}, {"knifecount", 3}})}),
-              obj("weapons", {comp("Weapons", {{"katana", "katana_set"}, {"shuriken", "shuriken_set"},
-                                               {"sungod", "sungod_set"}})}),
-              obj("pref", {comp("MainPref", {{"weapons", "weapons"}})}),
-              weapon_set("katana", "Katana", "Katanatype"), weapon_set("shuriken", "Shuriken", "Shurikentype"),
-              weapon_set("sungod", "SunGod", "SunGodtype")}}};
+    return {
+        {"objects",
+         {camera(), obj("god", {comp("GOD", {{"count", 1}, {"knifecount", 3}})}),
+          obj("weapons",
+              {comp("Weapons", {{"katana", "katana_set"}, {"shuriken", "shuriken_set"}, {"sungod", "sungod_set"}})}),
+          obj("pref", {comp("MainPref", {{"weapons", "weapons"}})}), weapon_set("katana", "Katana", "Katanatype"),
+          weapon_set("shuriken", "Shuriken", "Shurikentype"), weapon_set("sungod", "SunGod", "SunGodtype")}}};
 }
 
 // The shipped content with the game's scene list: the shipped shop, levels 5 and 6 as
@@ -102,7 +103,7 @@ bool live(TestGame& game, const std::string& name) {
     return o && o->active() && !o->pending_destroy();
 }
 
-} // namespace
+}  // namespace
 
 TEST(ShopContentTest, BlockEndShopBuyAndTheNextBlockThrowsShurikens) {
     FixtureContent fixture;
@@ -159,8 +160,9 @@ TEST(ShopContentTest, BlockEndShopBuyAndTheNextBlockThrowsShurikens) {
 
 TEST(ShopContentTest, TiersShowWhatIsOwnedAndUpgradesBuyInOrder) {
     FixtureContent fixture;
-    TestGame game(shipped(fixture),
-                  {{"level", 11}, {"points", 2000}, {"s1", 1}, {"k2", 1}, {"k3", 1}, {"g1", 1}, {"g2", 1}, {"wepid", 9}});
+    TestGame game(
+        shipped(fixture),
+        {{"level", 11}, {"points", 2000}, {"s1", 1}, {"k2", 1}, {"k3", 1}, {"g1", 1}, {"g2", 1}, {"wepid", 9}});
     game.start("Armor Shop");
     game.seconds(1.0);
     // A fully upgraded katana: its button is gone, its badge and both gems are lit.

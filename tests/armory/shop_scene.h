@@ -16,9 +16,9 @@ constexpr int kShurikenUpgrade = 200;
 constexpr int kSungodUpgrade = 300;
 
 struct ShopKind {
-    const char* name;   // "Katana", ...
-    const char* flag;   // "k", "s", "g"
-    const char* mark;   // "K", "S", "G"
+    const char* name;  // "Katana", ...
+    const char* flag;  // "k", "s", "g"
+    const char* mark;  // "K", "S", "G"
     float x;
     int tiers;
     int vanity;
@@ -33,14 +33,19 @@ inline const ShopKind kShopKinds[] = {
 
 inline nlohmann::json shop_scene() {
     using nlohmann::json;
-    json objects = {camera(), obj("GOD", {comp("GOD", {{"count", 1}})}), obj("Blackin", json::array(), false),
-                    obj("Cursor", {comp("Cursor")}, true, {{"position", {3, -3}}, {"z", 2}}),
-                    obj("Back Button", {comp("Back", {{"god", "GOD"}, {"blackin", "Blackin"}, {"bt4", "bt4"}}),
-                                        animator(), source("click")},
-                        true, {{"position", {-8, 4}}}),
-                    obj("Wink", {comp("Wink", {{"library", {"wink0"}}}), source("wink0")}),
-                    obj("Marker1", json::array(), false), obj("Marker2", json::array(), false),
-                    obj("Cash S", {comp("Cash")}, false), obj("Cash G", {comp("Cash1")}, false)};
+    json objects = {
+        camera(),
+        obj("GOD", {comp("GOD", {{"count", 1}})}),
+        obj("Blackin", json::array(), false),
+        obj("Cursor", {comp("Cursor")}, true, {{"position", {3, -3}}, {"z", 2}}),
+        obj("Back Button",
+            {comp("Back", {{"god", "GOD"}, {"blackin", "Blackin"}, {"bt4", "bt4"}}), animator(), source("click")}, true,
+            {{"position", {-8, 4}}}),
+        obj("Wink", {comp("Wink", {{"library", {"wink0"}}}), source("wink0")}),
+        obj("Marker1", json::array(), false),
+        obj("Marker2", json::array(), false),
+        obj("Cash S", {comp("Cash")}, false),
+        obj("Cash G", {comp("Cash1")}, false)};
     for (const ShopKind& k : kShopKinds) {
         const std::string kind = k.name, m = k.mark;
         const bool locked_kind = k.vanity > 0;
@@ -49,12 +54,13 @@ inline nlohmann::json shop_scene() {
             const std::string icon = m + " Icon " + std::to_string(n), mark = m + " Mark " + std::to_string(n);
             objects.push_back(obj(icon, json::array(), false));
             icons.push_back(icon);
-            json a = obj(mark,
-                         {comp("Achievement", {{"particles", {mark + "/Ring", mark + "/Lit", mark + "/Burst", mark + "/Cover"}},
-                                               {"wink", "Wink"},
-                                               {k.flag, true},
-                                               {"number", n}})},
-                         true, {{"position", {k.x + n, -4}}});
+            json a = obj(
+                mark,
+                {comp("Achievement", {{"particles", {mark + "/Ring", mark + "/Lit", mark + "/Burst", mark + "/Cover"}},
+                                      {"wink", "Wink"},
+                                      {k.flag, true},
+                                      {"number", n}})},
+                true, {{"position", {k.x + n, -4}}});
             a["children"] = {obj("Ring", {animator()}), obj("Lit", json::array(), false),
                              obj("Burst", json::array(), false), obj("Cover", {animator()})};
             objects.push_back(a);
@@ -62,11 +68,12 @@ inline nlohmann::json shop_scene() {
         }
         objects.push_back(obj(m + " Badge", {animator()}, false));
         objects.push_back(obj(m + " Ticket", json::array(), false));
-        json rim = {{"god", "GOD"}, {"library", {"deny0", "deny1"}}, {"components", icons}, {"lvs", m + " Badge"},
-                    {"cursor", "Cursor"}, {"Back", "Back Button"}, {"Vanity", k.vanity}, {k.flag, true}};
-        json plus = {{"god", "GOD"}, {"Achievement", marks}, {"library", {"buy0", "buy1"}}, {"ticket", m + " Ticket"},
-                     {"lvs", m + " Badge"}, {"marker1", "Marker1"}, {"marker2", "Marker2"}, {k.flag, true},
-                     {"price", k.price}};
+        json rim = {{"god", "GOD"},       {"library", {"deny0", "deny1"}}, {"components", icons}, {"lvs", m + " Badge"},
+                    {"cursor", "Cursor"}, {"Back", "Back Button"},         {"Vanity", k.vanity},  {k.flag, true}};
+        json plus = {
+            {"god", "GOD"},        {"Achievement", marks}, {"library", {"buy0", "buy1"}}, {"ticket", m + " Ticket"},
+            {"lvs", m + " Badge"}, {"marker1", "Marker1"}, {"marker2", "Marker2"},        {k.flag, true},
+            {"price", k.price}};
         if (locked_kind) {
             const std::string lock = kind + " Lock";
             rim["loock"] = lock;
@@ -97,4 +104,4 @@ inline std::unique_ptr<TestGame> open_shop(FixtureContent& fixture, std::map<std
     return start_screen(fixture, "Armor Shop", scenes, std::move(store));
 }
 
-} // namespace nk::test
+}  // namespace nk::test

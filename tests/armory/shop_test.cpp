@@ -24,7 +24,7 @@ bool has_prefix(const Lines& lines, std::size_t i, const std::string& prefix) {
     return i < lines.size() && lines[i].rfind(prefix, 0) == 0;
 }
 
-} // namespace
+}  // namespace
 
 TEST(BackTest, SavesTheBestOwnedWeaponOverAllKinds) {
     struct Case {
@@ -34,8 +34,8 @@ TEST(BackTest, SavesTheBestOwnedWeaponOverAllKinds) {
     const Case cases[] = {
         {{}, 1},
         {{{"k2", 1}}, 2},
-        {{{"k3", 1}}, 3},                                    // a higher key counts without the lower one
-        {{{"s1", 1}, {"k2", 1}, {"k3", 1}}, 4},              // a shuriken base beats a full katana
+        {{{"k3", 1}}, 3},  // a higher key counts without the lower one
+        {{{"s1", 1}, {"k2", 1}, {"k3", 1}}, 4},  // a shuriken base beats a full katana
         {{{"s1", 1}, {"s3", 1}}, 6},
         {{{"g1", 1}}, 8},
         {{{"g1", 1}, {"s1", 1}, {"s2", 1}, {"s3", 1}, {"s4", 1}, {"k3", 1}}, 8},  // sun-god beats both
@@ -89,8 +89,8 @@ TEST(BackTest, SavedLevelOfTheShopItselfLeadsToTheEpisodes) {
 TEST(BackTest, LeavingBanksTheBlocksUnsavedPointsOnce) {
     // From the ending screen the shop opens with the last block's points still unsaved.
     FixtureContent fixture;
-    auto content = screen_content(fixture, {{"Armor Shop", shop_scene()},
-                                            {"46", {{"objects", {camera(), obj("GOD", {comp("GOD")})}}}}});
+    auto content = screen_content(
+        fixture, {{"Armor Shop", shop_scene()}, {"46", {{"objects", {camera(), obj("GOD", {comp("GOD")})}}}}});
     TestGame game(content, {{"level", 46}, {"points", 100}});
     GOD::temp2point = 30;
     game.start("Armor Shop");
@@ -247,12 +247,13 @@ TEST(CursorTest, StartsUnderTheSavedWeaponsKind) {
 
 TEST(ArmoryTest, TapOpensTheShopAfterTheCurtain) {
     FixtureContent fixture;
-    auto game = start_screen(
-        fixture, "7",
-        {{"7", {{"objects", {camera(), obj("Blackin", json::array(), false),
-                                 obj("Shop Sign", {comp("Armory", {{"blackin", "Blackin"}}), animator(),
-                                                   comp("TapArea", {{"size", {2, 2}}})})}}}}},
-        {{"level", 6}});
+    auto game = start_screen(fixture, "7",
+                             {{"7",
+                               {{"objects",
+                                 {camera(), obj("Blackin", json::array(), false),
+                                  obj("Shop Sign", {comp("Armory", {{"blackin", "Blackin"}}), animator(),
+                                                    comp("TapArea", {{"size", {2, 2}}})})}}}}},
+                             {{"level", 6}});
     game->session().tap("Shop Sign");
     EXPECT_EQ(states_of(*game), (Lines{"Shop Sign:Btn"}));
     EXPECT_TRUE(active(*game, "Blackin"));

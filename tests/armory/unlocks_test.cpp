@@ -30,7 +30,7 @@ bool contains(const Lines& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-} // namespace
+}  // namespace
 
 TEST(PlusbuttonTest, FirstKatanaUpgradeWithExactlyThePrice) {
     FixtureContent fixture;
@@ -125,7 +125,10 @@ TEST(PlusbuttonTest, PressesThatCannotBuyOnlyAnimate) {
         // set on the manager itself.
         {"one point short", {{"points", kKatanaUpgrade}}, "Katana Plus", kKatanaUpgrade - 1},
         {"no points", {}, "Katana Plus", -1},
-        {"fully upgraded shuriken", {{"s1", 1}, {"s2", 1}, {"s3", 1}, {"s4", 1}, {"points", 5000}}, "Shuriken Plus", -1},
+        {"fully upgraded shuriken",
+         {{"s1", 1}, {"s2", 1}, {"s3", 1}, {"s4", 1}, {"points", 5000}},
+         "Shuriken Plus",
+         -1},
         {"tier already owned out of order", {{"s1", 1}, {"s3", 1}, {"points", 5000}}, "Shuriken Plus", -1},
     };
     for (const Case& c : cases) {
@@ -173,8 +176,12 @@ TEST(PluswhiteTest, DecorationGoesWithTheLastTier) {
     auto decoration = [](const std::string& name, const char* flag, const std::string& a, const std::string& b) {
         return obj(name, {comp("Pluswhite", {{flag, true}, {"components", {a, b}}}), animator()});
     };
-    json extra = {decoration("K Deco", "k", "K Part A", "K Part B"), decoration("G Deco", "g", "G Part A", "G Part B"),
-                  obj("K Part A"), obj("K Part B"), obj("G Part A"), obj("G Part B")};
+    json extra = {decoration("K Deco", "k", "K Part A", "K Part B"),
+                  decoration("G Deco", "g", "G Part A", "G Part B"),
+                  obj("K Part A"),
+                  obj("K Part B"),
+                  obj("G Part A"),
+                  obj("G Part B")};
     json scene = shop_scene();
     for (const auto& o : extra) scene["objects"].push_back(o);
     auto game = start_screen(fixture, "Armor Shop", {{"Armor Shop", scene}},

@@ -21,7 +21,7 @@ std::unique_ptr<TestGame> level_game(FixtureContent& fixture, int scene, std::ma
 
 Color rgb(int r, int g, int b) { return {r / 255.0f, g / 255.0f, b / 255.0f, 1.0f}; }
 
-} // namespace
+}  // namespace
 
 TEST(GodStartTest, BalanceIsSavedPointsPlusUnsavedRoundedUpToTens) {
     struct Case {
@@ -136,7 +136,7 @@ std::vector<Shown> counter_frames(TestGame& game, int frames) {
     }
     return out;
 }
-} // namespace
+}  // namespace
 
 TEST(GodCounterTest, WonPointsCountUpOnePerFrameInGreen) {
     FixtureContent fixture;
@@ -236,8 +236,8 @@ TEST(GodReportTest, RatePromptHoldsTheWinUntilItIsAnswered) {
         {{"id", "menu"}, {"name", "Menu Button"}, {"components", {{{"type", "Menu"}, {"god", "god"}}}}},
         {{"id", "button"}, {"name", "Replay Button"}, {"components", {{{"type", "Button"}}}}},
     });
-    auto game = level_game(fixture, 21, {{"level", 21}},
-                           {{"rateusobj", "prompt"}, {"mnu", "menu"}, {"btn1", "button"}}, extra);
+    auto game =
+        level_game(fixture, 21, {{"level", 21}}, {{"rateusobj", "prompt"}, {"mnu", "menu"}, {"btn1", "button"}}, extra);
     GOD& god = god_of(*game);
     god.allow = true;
     god.Goal();

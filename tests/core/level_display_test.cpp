@@ -17,7 +17,11 @@ json timer_objects(int seconds) {
     return json::array({
         {{"name", "Timer"},
          {"components",
-          {{{"type", "Countdown"}, {"god", "god"}, {"countdown", "timer_text"}, {"countscale", "scale"}, {"seconds", seconds}},
+          {{{"type", "Countdown"},
+            {"god", "god"},
+            {"countdown", "timer_text"},
+            {"countscale", "scale"},
+            {"seconds", seconds}},
            {{"type", "SoundSource"}, {"clip", "tick"}},
            {{"type", "Animator"}, {"animations", "display"}}}}},
         {{"id", "timer_text"}, {"name", "Timer Text"}, {"components", {{{"type", "Text"}, {"text", "-"}}}}},
@@ -54,7 +58,7 @@ TimerRun run_timer(TestGame& game, double seconds, const std::function<void(doub
 constexpr double kLive = 1.0 / 60.0;
 constexpr double kTol = 1e-6;
 
-} // namespace
+}  // namespace
 
 TEST(CountdownTest, CountsWholeSecondsAndFailsAtZero) {
     FixtureContent fixture;
@@ -84,16 +88,18 @@ TEST(CountdownTest, HeldPlayPausesTheCountButNotTheTicks) {
     god.allow = true;
     // The menu opens once 2 is shown and closes three seconds later.
     const TimerRun run = run_timer(*game, 8.0, [&](double t) {
-        if (t > kLive + 2.6 && t < kLive + 5.6) god.allow = false;
-        else if (t >= kLive + 5.6) god.allow = true;
+        if (t > kLive + 2.6 && t < kLive + 5.6)
+            god.allow = false;
+        else if (t >= kLive + 5.6)
+            god.allow = true;
     });
     std::vector<std::string> texts;
     for (const auto& [t, s] : run.texts) texts.push_back(s);
     EXPECT_EQ(texts, (std::vector<std::string>{"4", "3", "2", "1", "FAIL"}));
     EXPECT_NEAR(run.texts[3].first, kLive + 6.5, kTol);
     // While held: one tick a second at 3.5, 4.5 and 5.5, without counting.
-    const auto held = std::count_if(run.ticks.begin(), run.ticks.end(),
-                                    [](double t) { return t > kLive + 3.0 && t < kLive + 6.0; });
+    const auto held =
+        std::count_if(run.ticks.begin(), run.ticks.end(), [](double t) { return t > kLive + 3.0 && t < kLive + 6.0; });
     EXPECT_EQ(held, 3);
 }
 
@@ -140,8 +146,8 @@ TEST(LevelDisplayTest, LevelBonusGrowsWithTheLevel) {
         int scene;
         int amount;
     };
-    const Case cases[] = {{1, 50}, {4, 50}, {5, 100}, {9, 100}, {10, 150}, {19, 150}, {20, 250},
-                          {34, 250}, {35, 400}, {49, 400}, {50, 0}};
+    const Case cases[] = {{1, 50},   {4, 50},   {5, 100},  {9, 100},  {10, 150}, {19, 150},
+                          {20, 250}, {34, 250}, {35, 400}, {49, 400}, {50, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scene);
         for (bool bonus_first : {false, true}) {
@@ -149,7 +155,8 @@ TEST(LevelDisplayTest, LevelBonusGrowsWithTheLevel) {
             FixtureContent fixture;
             json bonus = {{"name", "Bonus"},
                           {"components", {{{"type", "Levelpoint"}, {"god", "god"}, {"levelpass", "bonus_text"}}}}};
-            json bonus_text = {{"id", "bonus_text"}, {"name", "Bonus Text"}, {"components", {{{"type", "Text"}, {"text", "x"}}}}};
+            json bonus_text = {
+                {"id", "bonus_text"}, {"name", "Bonus Text"}, {"components", {{{"type", "Text"}, {"text", "x"}}}}};
             json objects = level_objects();
             if (bonus_first)
                 objects.insert(objects.begin(), bonus);
@@ -157,8 +164,9 @@ TEST(LevelDisplayTest, LevelBonusGrowsWithTheLevel) {
                 objects.push_back(bonus);
             objects.push_back(bonus_text);
             const json scene = {{"objects", objects}};
-            TestGame game(game_content(fixture, [&](int n, const std::string&) { return n == c.scene ? scene : json(); }),
-                          {{"level", c.scene}, {"points", 100}});
+            TestGame game(
+                game_content(fixture, [&](int n, const std::string&) { return n == c.scene ? scene : json(); }),
+                {{"level", c.scene}, {"points", 100}});
             game.start(c.scene);
             game.frames(1);
             EXPECT_EQ(god_of(game).points, 100 + c.amount);
@@ -198,13 +206,16 @@ TEST(LevelDisplayTest, ProgressDotStandsAtTheLevelsPlaceInItsBlock) {
 }
 
 TEST(LevelDisplayTest, LevelTitleShowsTheLevelOfFiftyUnlessItIsABonus) {
-    const std::tuple<int, const char*, const char*> cases[] = {{7, "", "7/50"}, {50, "", "50/50"}, {12, "BONUS", "BONUS"}};
+    const std::tuple<int, const char*, const char*> cases[] = {
+        {7, "", "7/50"}, {50, "", "50/50"}, {12, "BONUS", "BONUS"}};
     for (const auto& [scene, given, shown] : cases) {
         SCOPED_TRACE(scene);
         FixtureContent fixture;
-        json extra = json::array({{{"id", "title"},
-                                   {"name", "Title"},
-                                   {"components", {{{"type", "Text"}, {"text", given}}, {{"type", "Currentlevel"}, {"Curlevel", "title"}}}}}});
+        json extra =
+            json::array({{{"id", "title"},
+                          {"name", "Title"},
+                          {"components",
+                           {{{"type", "Text"}, {"text", given}}, {{"type", "Currentlevel"}, {"Curlevel", "title"}}}}}});
         auto game = start_level(fixture, scene, {{"level", 6}}, json::object(), extra);
         EXPECT_EQ(text_of(*game, "Title"), shown);
     }
@@ -214,10 +225,11 @@ TEST(LevelDisplayTest, PointsPopupShowsOneLookAndGoesAfterAQuarterSecond) {
     FixtureContent fixture;
     json looks = json::array();
     for (int i = 0; i < 3; ++i) looks.push_back({{"name", "Look" + std::to_string(i)}, {"active", false}});
-    json extra = json::array({{{"name", "Popup"},
-                               {"components", {{{"type", "Points"}, {"variations", {"popup/Look0", "popup/Look1", "popup/Look2"}}}}},
-                               {"id", "popup"},
-                               {"children", looks}}});
+    json extra = json::array(
+        {{{"name", "Popup"},
+          {"components", {{{"type", "Points"}, {"variations", {"popup/Look0", "popup/Look1", "popup/Look2"}}}}},
+          {"id", "popup"},
+          {"children", looks}}});
     auto game = start_level(fixture, 7, {{"level", 6}}, json::object(), extra);
     int shown = 0;
     for (int i = 0; i < 3; ++i) shown += game->find("Look" + std::to_string(i))->active_self() ? 1 : 0;
@@ -248,7 +260,7 @@ const Registry& registry_with_background() {
     }();
     return registry;
 }
-} // namespace
+}  // namespace
 
 constexpr const char* kSvg =
     R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" data-size="1 1" data-pivot="0.5 0.5"/>)";
@@ -258,7 +270,9 @@ TEST(LevelDisplayTest, ProgressRingTakesTheDaytimeLookInTheMorningAndAtNoon) {
         bool morning, noon, bg;
         const char* art;
     };
-    const Case cases[] = {{true, false, true, "day"}, {false, true, true, "day"}, {false, false, true, "night"},
+    const Case cases[] = {{true, false, true, "day"},
+                          {false, true, true, "day"},
+                          {false, false, true, "night"},
                           {false, false, false, "night"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.morning) + std::to_string(c.noon) + std::to_string(c.bg));
@@ -266,10 +280,13 @@ TEST(LevelDisplayTest, ProgressRingTakesTheDaytimeLookInTheMorningAndAtNoon) {
         fixture.file("art/day.svg", kSvg);
         fixture.file("art/night.svg", kSvg);
         json extra = json::array({
-            {{"id", "bg"}, {"name", "Backdrop"}, {"components", {{{"type", "Background"}, {"Morning", c.morning}, {"Noon", c.noon}}}}},
+            {{"id", "bg"},
+             {"name", "Backdrop"},
+             {"components", {{{"type", "Background"}, {"Morning", c.morning}, {"Noon", c.noon}}}}},
             {{"name", "Ring"},
              {"components",
-              {{{"type", "Sprite"}}, {{"type", "Progresscircle"}, {"Options", {"day", "night"}}, {"Bg", c.bg ? json("bg") : json()}}}}},
+              {{{"type", "Sprite"}},
+               {{"type", "Progresscircle"}, {"Options", {"day", "night"}}, {"Bg", c.bg ? json("bg") : json()}}}}},
         });
         auto game = start_level(fixture, 7, {{"level", 6}}, json::object(), extra, &registry_with_background());
         EXPECT_EQ(game->get<Sprite>("Ring")->art.name, c.art);

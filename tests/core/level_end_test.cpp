@@ -49,7 +49,7 @@ constexpr double kTime = 1e-6;
 // The last 0.025 s of a block's win ends on the second frame after it starts.
 constexpr double kFrameTime = 1.0 / 60.0 + 1e-6;
 
-} // namespace
+}  // namespace
 
 TEST_F(LevelEndTest, WinInTheMiddleOfABlockCarriesThePointsUnsaved) {
     play({{"level", 6}, {"points", 100}}, 7, {}, 20);
@@ -214,9 +214,7 @@ TEST_F(LevelEndTest, ARetryAfterTheLastTargetCountsATryButTheWinGoesOn) {
 }
 
 TEST_F(LevelEndTest, AFailureRequestedFirstWinsTheRaceForTheNextScene) {
-    play({{"level", 6}}, 7, [](int n, const std::string&) {
-        return n == 7 ? level_scene({{"count", 2}}) : json();
-    });
+    play({{"level", 6}}, 7, [](int n, const std::string&) { return n == 7 ? level_scene({{"count", 2}}) : json(); });
     god().Replay();
     game->seconds(0.5);
     god().Goal();
@@ -243,10 +241,12 @@ TEST_F(LevelEndTest, OutOfWeaponsFailsAfterTheFlightWindowUnlessATargetFinishes)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.endlag) + " " + std::to_string(c.goal_at));
         FixtureContent fresh;
-        game = std::make_unique<TestGame>(game_content(fresh, [&](int n, const std::string&) {
-                                              return n == 7 ? level_scene({{"knifecount", 1}, {"endlag", c.endlag}}) : json();
-                                          }),
-                                          std::map<std::string, int>{{"level", 6}});
+        game = std::make_unique<TestGame>(
+            game_content(fresh,
+                         [&](int n, const std::string&) {
+                             return n == 7 ? level_scene({{"knifecount", 1}, {"endlag", c.endlag}}) : json();
+                         }),
+            std::map<std::string, int>{{"level", 6}});
         game->start(7);
         game->frames(1);
         god().allow = true;
@@ -274,8 +274,9 @@ TEST_F(LevelEndTest, DeleteRestartsAtLevelOneKeepingAPositiveBalance) {
     for (const Case c : {Case{0, 10}, Case{-5, 10}, Case{250, 250}}) {
         SCOPED_TRACE(c.points);
         FixtureContent fresh;
-        game = std::make_unique<TestGame>(game_content(fresh),
-                                          std::map<std::string, int>{{"level", 26}, {"points", c.points}, {"wepid", 9}, {"g1", 1}});
+        game = std::make_unique<TestGame>(
+            game_content(fresh),
+            std::map<std::string, int>{{"level", 26}, {"points", c.points}, {"wepid", 9}, {"g1", 1}});
         game->start(27);
         game->frames(1);
         god().Delete();

@@ -27,10 +27,11 @@ inline std::vector<std::string> game_scene_names() {
 // Every state the overlay and the level display play; each clip is short and does nothing.
 inline nlohmann::json display_animations() {
     nlohmann::json states = nlohmann::json::object();
-    for (const char* s : {"Default", "Knifeshow", "Knifehide", "VP", "VPHide", "Levelshow", "Levelhide",
-                          "Progressin", "Progressout", "Progresshow", "Lives", "LivesHide", "Menushow", "Menuhide",
-                          "Play", "Filter", "Play(q-out)", "Countscale", "Countdown", "Replay", "Prev", "Replayicon",
-                          "Skip2", "Showbegins", "Idle"})
+    for (const char* s :
+         {"Default",    "Knifeshow",   "Knifehide",   "VP",         "VPHide",    "Levelshow", "Levelhide",
+          "Progressin", "Progressout", "Progresshow", "Lives",      "LivesHide", "Menushow",  "Menuhide",
+          "Play",       "Filter",      "Play(q-out)", "Countscale", "Countdown", "Replay",    "Prev",
+          "Replayicon", "Skip2",       "Showbegins",  "Idle"})
         states[s] = {{"duration", 0.1}};
     // The wiggle goes back to rest, so it can play again.
     states["Replayicon"]["next"] = "Idle";
@@ -39,9 +40,9 @@ inline nlohmann::json display_animations() {
 
 // The level manager's object and the objects it refers to. `god` adds or replaces GOD fields.
 inline nlohmann::json level_objects(const nlohmann::json& god = nlohmann::json::object()) {
-    nlohmann::json fields = {{"type", "GOD"},          {"count", 1},           {"knifecount", 3},
-                             {"blackin", "blackin"},   {"blackqout", "curtain"}, {"vpoints", "vpoints"},
-                             {"katanacount", "knives"}, {"lives", "lives"}};
+    nlohmann::json fields = {
+        {"type", "GOD"},          {"count", 1},           {"knifecount", 3},         {"blackin", "blackin"},
+        {"blackqout", "curtain"}, {"vpoints", "vpoints"}, {"katanacount", "knives"}, {"lives", "lives"}};
     for (const auto& [k, v] : god.items()) fields[k] = v;
     return nlohmann::json::array({
         {{"name", "Main Camera"}, {"position", {0, 0, -10}}, {"components", {{{"type", "Camera"}, {"size", 5}}}}},
@@ -67,10 +68,11 @@ using SceneMaker = std::function<nlohmann::json(int number, const std::string& n
 inline std::shared_ptr<const Content> game_content(FixtureContent& fixture, const SceneMaker& scene_for = {}) {
     fixture.file("animations/display.json", display_animations());
     for (const char* art : {"replay", "back"})
-        fixture.file(std::string("art/") + art + ".svg",
-                     R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" data-size="1 1" data-pivot="0.5 0.5"/>)");
-    for (const char* s : {"tick", "click", "hello", "press", "back", "w0", "w1", "w2", "w3", "w4", "w5", "w6", "w7",
-                          "s0", "s1", "s2"})
+        fixture.file(
+            std::string("art/") + art + ".svg",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10" data-size="1 1" data-pivot="0.5 0.5"/>)");
+    for (const char* s :
+         {"tick", "click", "hello", "press", "back", "w0", "w1", "w2", "w3", "w4", "w5", "w6", "w7", "s0", "s1", "s2"})
         fixture.file(std::string("sounds/") + s + ".json",
                      R"({"length": 0.1, "layers": [{"type": "sine", "freq": 440, "duration": 0.1, "gain": 0.1}]})");
     const auto names = game_scene_names();
@@ -89,10 +91,12 @@ inline std::unique_ptr<TestGame> start_level(FixtureContent& fixture, int scene,
                                              const nlohmann::json& god = nlohmann::json::object(),
                                              const nlohmann::json& extra = nlohmann::json::array(),
                                              const Registry* registry = nullptr) {
-    auto game = std::make_unique<TestGame>(
-        game_content(fixture,
-                     [&](int n, const std::string&) { return n == scene ? level_scene(god, extra) : nlohmann::json(); }),
-        std::move(store), registry);
+    auto game =
+        std::make_unique<TestGame>(game_content(fixture,
+                                                [&](int n, const std::string&) {
+                                                    return n == scene ? level_scene(god, extra) : nlohmann::json();
+                                                }),
+                                   std::move(store), registry);
     game->start(scene);
     game->frames(1);
     EXPECT_TRUE(game->errors().empty()) << game->errors().front();
@@ -143,4 +147,4 @@ inline double run_until_load(TestGame& game, double limit) {
     return game.engine().clock().time() - t0;
 }
 
-} // namespace nk::test
+}  // namespace nk::test

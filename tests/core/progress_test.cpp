@@ -31,9 +31,8 @@ json pref_objects(bool with_weapons = true) {
 
 // Every scene carries a MainPref, as the game's first scene and its levels do.
 std::shared_ptr<const Content> pref_content(FixtureContent& fixture, bool with_weapons = true) {
-    return game_content(fixture, [with_weapons](int, const std::string&) {
-        return level_scene({}, pref_objects(with_weapons));
-    });
+    return game_content(
+        fixture, [with_weapons](int, const std::string&) { return level_scene({}, pref_objects(with_weapons)); });
 }
 
 bool set_on(TestGame& game, const std::string& name) {
@@ -41,7 +40,7 @@ bool set_on(TestGame& game, const std::string& name) {
     return o && o->active();
 }
 
-} // namespace
+}  // namespace
 
 TEST(MainPrefTest, FirstRunInitialisesTheStoreAndStaysOnTheStartScene) {
     FixtureContent fixture;
@@ -88,8 +87,8 @@ TEST(MainPrefTest, WeaponsCheckSwitchesOnTheSetOfTheSavedKind) {
         std::optional<int> wepid;
         const char* set;
     };
-    const Case cases[] = {{std::nullopt, "Katana Set"}, {1, "Katana Set"},   {3, "Katana Set"},  {4, "Shuriken Set"},
-                          {7, "Shuriken Set"},          {8, "Sungod Set"},   {12, "Sungod Set"}};
+    const Case cases[] = {{std::nullopt, "Katana Set"}, {1, "Katana Set"}, {3, "Katana Set"}, {4, "Shuriken Set"},
+                          {7, "Shuriken Set"},          {8, "Sungod Set"}, {12, "Sungod Set"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wepid.value_or(-1));
         FixtureContent fixture;
@@ -113,8 +112,9 @@ TEST(MainPrefTest, WithoutWeaponsNoSetIsSwitchedOn) {
 
 TEST(MainPrefTest, ResetKeepsPointsAndWeaponThenTheNextStartBeginsAfresh) {
     FixtureContent fixture;
-    TestGame game(pref_content(fixture),
-                  {{"begin", 1}, {"level", 16}, {"points", 230}, {"wepid", 6}, {"s1", 1}, {"s2", 1}, {"k2", 1}, {"episode1", 1}});
+    TestGame game(
+        pref_content(fixture),
+        {{"begin", 1}, {"level", 16}, {"points", 230}, {"wepid", 6}, {"s1", 1}, {"s2", 1}, {"k2", 1}, {"episode1", 1}});
     game.start(16);
     game.frames(2);
     const std::size_t loads_before = loads_of(game).size();

@@ -27,9 +27,10 @@ json replay_button() {
 std::unique_ptr<TestGame> replay_level(FixtureContent& fixture, int scene, int saved_level, int tries_used,
                                        const json& god = json::object()) {
     auto game = std::make_unique<TestGame>(
-        game_content(fixture, [&](int n, const std::string&) {
-            return n == scene ? level_scene(god, json::array({replay_button()})) : json();
-        }),
+        game_content(fixture,
+                     [&](int n, const std::string&) {
+                         return n == scene ? level_scene(god, json::array({replay_button()})) : json();
+                     }),
         std::map<std::string, int>{{"level", saved_level}, {"points", 10}});
     game->start(scene);
     GOD::strivecounter = tries_used;
@@ -44,7 +45,7 @@ std::vector<std::string> sounds_of(TestGame& game, const std::string& object) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST(ReplayTest, OnTheBlocksLastTryItWarnsAndThePressSendsThePlayerBack) {
     FixtureContent fixture;
@@ -106,8 +107,9 @@ TEST(ReplayTest, WithNoTargetLeftTheButtonIsDimmedAndDoesNothing) {
 // The wait is a whole number drawn from 3 up to 6, 6 excluded.
 TEST(ReplayTest, TheIconWigglesEveryThreeToFiveSecondsAfterAQuietFirstWait) {
     FixtureContent fixture;
-    json extra = json::array(
-        {{{"name", "Icon"}, {"components", {{{"type", "Animator"}, {"animations", "display"}}, {{"type", "Replayicon"}}}}}});
+    json extra =
+        json::array({{{"name", "Icon"},
+                      {"components", {{{"type", "Animator"}, {"animations", "display"}}, {{"type", "Replayicon"}}}}}});
     auto game = start_level(fixture, 7, {{"level", 6}}, json::object(), extra);
     const double t0 = game->engine().clock().time();
     game->seconds(60.0);
@@ -142,10 +144,12 @@ TEST(SkipTest, StartsAtLevelOneHalfASecondAfterThePressKeepingAPositiveBalance) 
               {{{"type", "Skip"}, {"god", "god"}, {"blackin", "blackin"}, {"skip", "look"}},
                {{"type", "SoundSource"}, {"clip", "click"}},
                {{"type", "Button"}, {"method", "ButtonActive"}}}}},
-            {{"id", "look"}, {"name", "Skip Look"}, {"components", {{{"type", "Animator"}, {"animations", "display"}}}}},
+            {{"id", "look"},
+             {"name", "Skip Look"},
+             {"components", {{{"type", "Animator"}, {"animations", "display"}}}}},
         });
-        auto game =
-            start_level(fixture, 0, {{"level", -4}, {"points", c.saved}, {"wepid", 5}, {"s1", 1}}, json::object(), extra);
+        auto game = start_level(fixture, 0, {{"level", -4}, {"points", c.saved}, {"wepid", 5}, {"s1", 1}},
+                                json::object(), extra);
         god_of(*game).allow = true;
         game->session().tap("Skip");
         EXPECT_FALSE(god_of(*game).allow);
@@ -182,8 +186,9 @@ TEST(WelcomeTest, GreetsOnceOnArrivalWhereThePlayResumesAndAlwaysBeforeAnyLevel)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.level) + " in " + std::to_string(c.scene));
         FixtureContent fixture;
-        json extra = json::array(
-            {{{"name", "Welcome"}, {"components", {{{"type", "Welcome"}}, {{"type", "SoundSource"}, {"clip", "hello"}}}}}});
+        json extra =
+            json::array({{{"name", "Welcome"},
+                          {"components", {{{"type", "Welcome"}}, {{"type", "SoundSource"}, {"clip", "hello"}}}}}});
         auto game = start_level(fixture, c.scene, {{"level", c.level}}, json::object(), extra);
         game->engine().load_scene(c.scene);
         game->frames(2);
@@ -195,8 +200,9 @@ TEST(PureTest, TheBlockBannerShowsForTwoSecondsAtTheResumedBlocksFirstLevel) {
     for (int scene : {6, 7}) {
         SCOPED_TRACE(scene);
         FixtureContent fixture;
-        json extra = json::array(
-            {{{"name", "Banner"}, {"components", {{{"type", "Animator"}, {"animations", "display"}}, {{"type", "Pure"}}}}}});
+        json extra =
+            json::array({{{"name", "Banner"},
+                          {"components", {{{"type", "Animator"}, {"animations", "display"}}, {{"type", "Pure"}}}}}});
         auto game = start_level(fixture, scene, {{"level", 6}}, json::object(), extra);
         game->seconds(1.9);
         EXPECT_TRUE(game->find("Banner")->active_self());

@@ -30,13 +30,14 @@ bool live(TestGame& game, const std::string& name) {
     return o && o->active() && !o->pending_destroy();
 }
 
-} // namespace
+}  // namespace
 
 TEST(StartSceneTest, FirstRunSetsUpTheStoreThenTheIntroductionLeadsToLevelOne) {
     TestGame game(shipped());
     ASSERT_TRUE(game.start(0));
     game.frames(3);
-    EXPECT_EQ(settings_json(game.settings()), (nlohmann::json{{"begin", 1}, {"level", 0}, {"points", 0}, {"wepid", 1}}));
+    EXPECT_EQ(settings_json(game.settings()),
+              (nlohmann::json{{"begin", 1}, {"level", 0}, {"points", 0}, {"wepid", 1}}));
     EXPECT_EQ(game.loads(), (std::vector<std::pair<int, std::string>>{{0, "Starting"}, {0, "Starting"}}));
     EXPECT_TRUE(live(game, "Katana Set"));
     EXPECT_FALSE(live(game, "Shuriken Set"));
@@ -79,7 +80,8 @@ TEST(StartSceneTest, TheStartSceneHandsOutTheSavedKind) {
 }
 
 TEST(SceneS1Test, ThePlayTileGoesOnAtTheSavedBlock) {
-    const std::pair<int, std::pair<int, std::string>> cases[] = {{11, {11, "11"}}, {0, {0, "Starting"}}, {-4, {0, "Starting"}}};
+    const std::pair<int, std::pair<int, std::string>> cases[] = {
+        {11, {11, "11"}}, {0, {0, "Starting"}}, {-4, {0, "Starting"}}};
     for (const auto& [level, scene] : cases) {
         SCOPED_TRACE(level);
         TestGame game(shipped(), {{"begin", 1}, {"level", level}, {"points", 200}});

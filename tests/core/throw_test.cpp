@@ -37,7 +37,9 @@ json whoosh_object() {
     return {{"id", "whoosh"},
             {"name", "Whoosh"},
             {"components",
-             {{{"type", "Whoosh"}, {"library", {"w0", "w1", "w2", "w3", "w4", "w5", "w6", "w7"}}, {"shuriken", {"s0", "s1", "s2"}}},
+             {{{"type", "Whoosh"},
+               {"library", {"w0", "w1", "w2", "w3", "w4", "w5", "w6", "w7"}},
+               {"shuriken", {"s0", "s1", "s2"}}},
               {{"type", "SoundSource"}}}}};
 }
 
@@ -57,12 +59,10 @@ json set_instance(float boost, float configuration, bool spinning = false, const
 }
 
 json pattern_instance() {
-    return {{"template", "katana_set"},
-            {"id", "pattern"},
-            {"name", "Set Pattern"},
-            {"position", {20, 20}},
-            {"active", false},
-            {"set", {{"Pointer/Pointer.god", "god"}, {"Pointer/Pointer.fullset", "pattern"}}}};
+    return {
+        {"template", "katana_set"}, {"id", "pattern"},
+        {"name", "Set Pattern"},    {"position", {20, 20}},
+        {"active", false},          {"set", {{"Pointer/Pointer.god", "god"}, {"Pointer/Pointer.fullset", "pattern"}}}};
 }
 
 class ThrowTest : public ::testing::Test {
@@ -76,8 +76,8 @@ protected:
                                            {"draw_layers", {"Background", "Default", "Katana", "Trigger", "UI"}},
                                            {"collision_layers", {"Default", "Blade", "Range"}},
                                            {"no_collisions", json::array({json::array({"Blade", "Blade"})})}});
-        json objects = json::array({whoosh_object(), set_instance(boost, configuration, spinning,
-                                                                  from_pattern ? "pattern" : nullptr)});
+        json objects = json::array(
+            {whoosh_object(), set_instance(boost, configuration, spinning, from_pattern ? "pattern" : nullptr)});
         if (from_pattern) objects.push_back(pattern_instance());
         game = start_level(*fixture, 7, {{"level", 6}}, {{"knifecount", knives}}, objects);
         weapon = game->get<Body>("Weapon");
@@ -100,7 +100,7 @@ protected:
     Ref<Body> weapon;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(ThrowTest, TheWeaponHangsStillUntilTheThrow) {
     play();

@@ -29,7 +29,7 @@ std::unique_ptr<TestGame> ending(FixtureContent& fixture, int points = 120) {
     return start_screen(fixture, "Ending", {{"Ending", ending_scene()}}, {{"level", 46}, {"points", points}});
 }
 
-} // namespace
+}  // namespace
 
 TEST(EndingTest, EachChoiceLeadsToItsScene) {
     struct Case {

@@ -16,29 +16,35 @@ constexpr const char* kArt = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox=
 
 json arrow(const std::string& name, const std::string& cls, const std::string& other_field, const std::string& other,
            double x, bool tappable) {
-    json components = {comp(cls, {{"Episodes", "Strip"}, {"Manimator", "Strip"}, {"Oanimator", other},
-                                  {"Oneffective", "Back Card"}, {"Ineffective", "Front Card"}, {other_field, other}}),
-                       comp("Sprite", {{"art", "dot"}, {"layer", tappable ? "Trigger" : "Default"},
-                                       {"order", tappable ? 5 : -20}}),
-                       animator(), source("clack")};
+    json components = {
+        comp(cls, {{"Episodes", "Strip"},
+                   {"Manimator", "Strip"},
+                   {"Oanimator", other},
+                   {"Oneffective", "Back Card"},
+                   {"Ineffective", "Front Card"},
+                   {other_field, other}}),
+        comp("Sprite", {{"art", "dot"}, {"layer", tappable ? "Trigger" : "Default"}, {"order", tappable ? 5 : -20}}),
+        animator(), source("clack")};
     if (tappable) components.push_back(comp("TapArea", {{"shape", "circle"}, {"radius", 2}}));
     return obj(name, components, true, {{"position", {x, -3}}});
 }
 
 json episodes_scene() {
     auto tile = [](const std::string& name, int episode, double x) {
-        return obj(name,
-                   {comp("Episodes", {{"blackin", "Blackin"}, {"completed", episode == 1 ? json("Badge") : json()},
-                                      {"episode", episode}}),
-                    animator(), source("clack")},
-                   true, {{"position", {x, 1}}});
+        return obj(
+            name,
+            {comp("Episodes",
+                  {{"blackin", "Blackin"}, {"completed", episode == 1 ? json("Badge") : json()}, {"episode", episode}}),
+             animator(), source("clack")},
+            true, {{"position", {x, 1}}});
     };
-    return {{"objects",
-             {camera(), tile("Tile 1", 1, -4), tile("Tile 2", 2, 0), tile("Tile 3", 3, 4),
-              obj("Badge", json::array(), false), obj("Blackin", json::array(), false), obj("Strip", {animator()}),
-              obj("Back Card", {comp("Sprite", {{"art", "dot"}})}), obj("Front Card", {comp("Sprite", {{"art", "dot"}})}),
-              arrow("Next Arrow", "Nextmini", "Prev", "Prev Arrow", 6, true),
-              arrow("Prev Arrow", "Prevmini", "Next", "Next Arrow", -6, false)}}};
+    return {
+        {"objects",
+         {camera(), tile("Tile 1", 1, -4), tile("Tile 2", 2, 0), tile("Tile 3", 3, 4),
+          obj("Badge", json::array(), false), obj("Blackin", json::array(), false), obj("Strip", {animator()}),
+          obj("Back Card", {comp("Sprite", {{"art", "dot"}})}), obj("Front Card", {comp("Sprite", {{"art", "dot"}})}),
+          arrow("Next Arrow", "Nextmini", "Prev", "Prev Arrow", 6, true),
+          arrow("Prev Arrow", "Prevmini", "Next", "Next Arrow", -6, false)}}};
 }
 
 std::unique_ptr<TestGame> episodes(FixtureContent& fixture, std::map<std::string, int> store) {
@@ -55,7 +61,7 @@ std::pair<std::string, int> draw(TestGame& game, const std::string& name) {
     return {s->layer, s->order};
 }
 
-} // namespace
+}  // namespace
 
 TEST(EpisodesTest, FirstTileResumesTheSavedBlock) {
     // A saved level that names no level (the -4 of a lost first block, or a screen's number
@@ -145,12 +151,13 @@ TEST(EpisodesTest, ArrowsHandTheTapAreaToEachOther) {
 
 TEST(EpisodebtnTest, LoadsTheEpisodeScreenAfterTheCurtain) {
     FixtureContent fixture;
-    auto game = start_screen(fixture, "7",
-                             {{"7", {{"objects", {camera(), obj("Blackin", json::array(), false), obj("Click", {source()}),
-                                                  obj("Episodes Button", {comp("Episodebtn", {{"blackin", "Blackin"},
-                                                                                              {"go", "Click"}}),
-                                                                          animator()})}}}}},
-                             {{"level", 6}});
+    auto game = start_screen(
+        fixture, "7",
+        {{"7",
+          {{"objects",
+            {camera(), obj("Blackin", json::array(), false), obj("Click", {source()}),
+             obj("Episodes Button", {comp("Episodebtn", {{"blackin", "Blackin"}, {"go", "Click"}}), animator()})}}}}},
+        {{"level", 6}});
     game->get<Episodebtn>("Episodes Button")->ButtonActive();
     EXPECT_EQ(states_of(*game), (Lines{"Episodes Button:Btn3"}));
     EXPECT_EQ(sounds_of(*game), (Lines{"Click:click"}));

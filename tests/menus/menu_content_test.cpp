@@ -46,7 +46,8 @@ std::shared_ptr<const Content> shipped(FixtureContent& fixture, const std::map<s
     auto content = fixture.load();
     // Other folders' content may be mid-change; only this folder's files must be clean.
     for (const std::string& e : fixture.errors())
-        for (const char* mine : {"menus/", "scenery/", "Episodes", "Ending", "menu_", "episode_", "ending_", "scenery_"})
+        for (const char* mine :
+             {"menus/", "scenery/", "Episodes", "Ending", "menu_", "episode_", "ending_", "scenery_"})
             EXPECT_EQ(e.find(mine), std::string::npos) << e;
     return content;
 }
@@ -55,37 +56,43 @@ std::shared_ptr<const Content> shipped(FixtureContent& fixture, const std::map<s
 // and the rate prompt from the game's templates, wired as a level scene wires them.
 json level_with_menu() {
     const json god_ref = "god";
-    return {{"objects",
-             {camera(),
-              obj("god",
-                  {comp("GOD", {{"count", 1}, {"knifecount", 3}, {"blackin", "blackin"}, {"blackqout", "curtain"},
-                                {"mnu", "Menu Button"}, {"btn1", "Replay Button"}, {"rateusobj", "prompt"}})}),
-              obj("Menu Button",
-                  {comp("Menu", {{"god", god_ref}, {"Backshadow", "panel"}}),
-                   comp("Button", {{"size", {1.2, 1.2}}, {"method", "ButtonActive"}})},
-                  true, {{"position", {-7.5, 4}}}),
-              obj("Replay Button", {comp("Button", {{"size", {1.2, 1.2}}})}, true, {{"position", {7.5, 4}}}),
-              {{"template", "menus/menu_panel"},
-               {"id", "panel"},
-               {"set",
-                {{"Main/Resume Button/Backshadow.god", god_ref},
-                 {"Main/Options Button/Optionsbtn.god", god_ref},
-                 {"Main/Episodes Button/Episodebtn.god", god_ref},
-                 {"Main/Episodes Button/Episodebtn.blackin", "blackin"},
-                 {"Options/Play Button/Backshadow3.god", god_ref},
-                 {"Confirm/Yes Button/Yes.God", god_ref},
-                 {"Confirm/Yes Button/Yes.blackin", "blackin"}}}},
-              {{"template", "menus/rate_prompt"},
-               {"id", "prompt"},
-               {"set",
-                {{"RateScreen.god", god_ref}, {"RateScreen.rplay", "Replay Button"}, {"RateScreen.mnu", "Menu Button"}}}},
-              {{"template", "menus/curtain_open"}, {"id", "curtain"}},
-              {{"template", "menus/curtain_close"}, {"id", "blackin"}}}}};
+    return {
+        {"objects",
+         {camera(),
+          obj("god", {comp("GOD", {{"count", 1},
+                                   {"knifecount", 3},
+                                   {"blackin", "blackin"},
+                                   {"blackqout", "curtain"},
+                                   {"mnu", "Menu Button"},
+                                   {"btn1", "Replay Button"},
+                                   {"rateusobj", "prompt"}})}),
+          obj("Menu Button",
+              {comp("Menu", {{"god", god_ref}, {"Backshadow", "panel"}}),
+               comp("Button", {{"size", {1.2, 1.2}}, {"method", "ButtonActive"}})},
+              true, {{"position", {-7.5, 4}}}),
+          obj("Replay Button", {comp("Button", {{"size", {1.2, 1.2}}})}, true, {{"position", {7.5, 4}}}),
+          {{"template", "menus/menu_panel"},
+           {"id", "panel"},
+           {"set",
+            {{"Main/Resume Button/Backshadow.god", god_ref},
+             {"Main/Options Button/Optionsbtn.god", god_ref},
+             {"Main/Episodes Button/Episodebtn.god", god_ref},
+             {"Main/Episodes Button/Episodebtn.blackin", "blackin"},
+             {"Options/Play Button/Backshadow3.god", god_ref},
+             {"Confirm/Yes Button/Yes.God", god_ref},
+             {"Confirm/Yes Button/Yes.blackin", "blackin"}}}},
+          {{"template", "menus/rate_prompt"},
+           {"id", "prompt"},
+           {"set",
+            {{"RateScreen.god", god_ref}, {"RateScreen.rplay", "Replay Button"}, {"RateScreen.mnu", "Menu Button"}}}},
+          {{"template", "menus/curtain_open"}, {"id", "curtain"}},
+          {{"template", "menus/curtain_close"}, {"id", "blackin"}}}}};
 }
 
 std::unique_ptr<TestGame> level(FixtureContent& fixture, const std::string& scene, std::map<std::string, int> store,
                                 const std::string& store_link = "") {
-    auto game = std::make_unique<TestGame>(shipped(fixture, {{scene, level_with_menu()}}, store_link), std::move(store));
+    auto game =
+        std::make_unique<TestGame>(shipped(fixture, {{scene, level_with_menu()}}, store_link), std::move(store));
     game->start(scene);
     game->frames(1);
     EXPECT_EQ(game->errors(), Lines{});
@@ -105,7 +112,7 @@ void open_menu(TestGame& game) {
     game.seconds(0.25);
 }
 
-} // namespace
+}  // namespace
 
 TEST(MenuContentTest, OptionsSoundAndDeclinedResetWalkThePanels) {
     FixtureContent fixture;
@@ -244,8 +251,8 @@ TEST(MenuContentTest, TitleScreenLinkLeadsToTheQuietTitleScene) {
 // shut curtain.
 TEST(MenuContentTest, AButtonThatClosedTheCurtainStillLeavesWhenItsSheetGoesOff) {
     struct Case {
-        const char* sheet;   // how far into the menu the first button is
-        const char* first;   // closes the curtain
+        const char* sheet;  // how far into the menu the first button is
+        const char* first;  // closes the curtain
         const char* second;  // switches the first one's sheet off
         std::pair<int, std::string> load;
         int level;

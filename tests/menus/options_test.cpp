@@ -15,24 +15,26 @@ namespace {
 // sound toggle and the reset button, and the confirmation panel.
 json options_scene() {
     json menu_panel = obj("Menu Panel");
-    menu_panel["children"] = {obj("Options Button",
-                                  {comp("Optionsbtn", {{"backshadowops", "Options Panel"}, {"backshadow", "Menu Panel"},
-                                                       {"go", "Click"}, {"god", "GOD"}}),
-                                   animator("press_exterminate")})};
+    menu_panel["children"] = {
+        obj("Options Button",
+            {comp("Optionsbtn",
+                  {{"backshadowops", "Options Panel"}, {"backshadow", "Menu Panel"}, {"go", "Click"}, {"god", "GOD"}}),
+             animator("press_exterminate")})};
     json options_panel = obj("Options Panel", json::array(), false);
     options_panel["children"] = {
         obj("Sound Toggle", {comp("Mute", {{"muted", "Sound On"}, {"unmuted", "Sound Off"}}), animator()}),
         obj("Sound On"), obj("Sound Off"),
-        obj("Reset Button", {comp("Delete", {{"backshadow", "Options Panel"}, {"backshadowi", "Confirm Panel"},
-                                             {"go", "Click"}}),
-                             animator("press_activate")})};
+        obj("Reset Button",
+            {comp("Delete", {{"backshadow", "Options Panel"}, {"backshadowi", "Confirm Panel"}, {"go", "Click"}}),
+             animator("press_activate")})};
     json confirm_panel = obj("Confirm Panel", json::array(), false);
     confirm_panel["children"] = {
         obj("Question", {comp("Areyousure", {{"go", "Click"}}), animator()}),
-        obj("Yes Button", {comp("Yes", {{"blackin", "Blackin"}, {"God", "GOD"}, {"goback", "Click"}}),
-                           animator("press_activate")}),
-        obj("No Button", {comp("No", {{"backshadow", "Options Panel"}, {"backshadowi", "Confirm Panel"}, {"go", "Click"}}),
-                          animator("press_exterminate")})};
+        obj("Yes Button",
+            {comp("Yes", {{"blackin", "Blackin"}, {"God", "GOD"}, {"goback", "Click"}}), animator("press_activate")}),
+        obj("No Button",
+            {comp("No", {{"backshadow", "Options Panel"}, {"backshadowi", "Confirm Panel"}, {"go", "Click"}}),
+             animator("press_exterminate")})};
     return {{"objects",
              {camera(), obj("GOD", {comp("GOD", {{"count", 1}, {"knifecount", 3}})}), menu_panel, options_panel,
               confirm_panel, obj("Blackin", json::array(), false), obj("Click", {source("click")})}}};
@@ -45,7 +47,7 @@ T& get(TestGame& game, const std::string& name) {
     return *t;
 }
 
-} // namespace
+}  // namespace
 
 TEST(OptionsTest, OptionsButtonSwitchesPanelsWhenItsAnimationCallsBack) {
     FixtureContent fixture;
@@ -144,7 +146,6 @@ TEST(MuteTest, ToggleOfALaterSceneShowsTheSoundOffFromTheStart) {
     EXPECT_TRUE(game->engine().audio().paused());  // the pause is the run's, not the scene's
     EXPECT_TRUE(active(*game, "Sound Off"));
     EXPECT_FALSE(active(*game, "Sound On"));
-
 
     // Every run of the game starts with its sound on.
     FixtureContent other;

@@ -23,18 +23,25 @@ json animated(const std::string& id, const std::string& name, json more = json::
 
 // The level display, the filter, the menu button and its panel, and a tap-to-dismiss overlay.
 json overlay_objects() {
-    json display = {{"god", "god"},          {"Knifeamount", "knife_show"}, {"ValiantPoint", "points"},
-                    {"Progress", "progress"}, {"Lives", "lives_show"}};
+    json display = {{"god", "god"},
+                    {"Knifeamount", "knife_show"},
+                    {"ValiantPoint", "points"},
+                    {"Progress", "progress"},
+                    {"Lives", "lives_show"}};
     json filter = display;
     filter.update({{"type", "Filter"}, {"Scenenews", "news"}, {"Taptostart", "label"}, {"Menu", "menu"}});
     json menu = display;
     menu.update({{"type", "Menu"}, {"Backshadow", "panel"}, {"Leveltext", "title"}});
     json close = display;
-    close.update({{"type", "Backshadow"}, {"Menu", "menu"}, {"Leveltext", "title"}, {"Goback", "goback"}, {"MainImg", "panel"}});
+    close.update(
+        {{"type", "Backshadow"}, {"Menu", "menu"}, {"Leveltext", "title"}, {"Goback", "goback"}, {"MainImg", "panel"}});
     json close3 = close;
     close3["type"] = "Backshadow3";
     close3["MainImg"] = "panel3";
-    json overlay = {{"god", "god"}, {"Knifeamount", "knife_show"}, {"Progresswar", "progress"}, {"ValiantPoint", "points"},
+    json overlay = {{"god", "god"},
+                    {"Knifeamount", "knife_show"},
+                    {"Progresswar", "progress"},
+                    {"ValiantPoint", "points"},
                     {"Menu", "menu"}};
     json inner = overlay;
     inner["type"] = "Backshadowi";
@@ -50,17 +57,21 @@ json overlay_objects() {
         animated("news", "News"),
         animated("filter", "Filter", json::array({filter, {{"type", "TapArea"}, {"size", {40, 20}}}}), true),
         animated("menu", "Menu Button",
-                 json::array({menu, {{"type", "Button"}, {"method", "ButtonActive"}}, {{"type", "SoundSource"}, {"clip", "click"}}})),
+                 json::array({menu,
+                              {{"type", "Button"}, {"method", "ButtonActive"}},
+                              {{"type", "SoundSource"}, {"clip", "click"}}})),
         {{"id", "panel"},
          {"name", "Menu Panel"},
          {"active", false},
          {"position", {0, -3}},
-         {"children", {{{"name", "Close"}, {"components", {close, {{"type", "Button"}, {"method", "ButtonActive"}}}}}}}},
+         {"children",
+          {{{"name", "Close"}, {"components", {close, {{"type", "Button"}, {"method", "ButtonActive"}}}}}}}},
         {{"id", "panel3"},
          {"name", "Second Panel"},
          {"active", false},
          {"position", {3, -3}},
-         {"children", {{{"name", "Close3"}, {"components", {close3, {{"type", "Button"}, {"method", "ButtonActive"}}}}}}}},
+         {"children",
+          {{{"name", "Close3"}, {"components", {close3, {{"type", "Button"}, {"method", "ButtonActive"}}}}}}}},
         {{"id", "goback"}, {"name", "Goback"}, {"components", {{{"type", "SoundSource"}, {"clip", "click"}}}}},
         {{"name", "Overlay"},
          {"active", false},
@@ -79,7 +90,8 @@ std::vector<std::string> states_since(TestGame& game, std::size_t from) {
     const auto& events = game.recorder().events;
     for (std::size_t i = from; i < events.size(); ++i)
         if (events[i].kind == "animation")
-            out.push_back(events[i].data["object"].get<std::string>() + ":" + events[i].data["state"].get<std::string>());
+            out.push_back(events[i].data["object"].get<std::string>() + ":" +
+                          events[i].data["state"].get<std::string>());
     return out;
 }
 
@@ -91,11 +103,12 @@ void release_anywhere(TestGame& game) {
     game.frames(1);
 }
 
-const std::vector<std::string> kReveal{"Filter:Filter",          "Tap Label:Play",      "Menu Button:Menushow",
-                                       "Knives Display:Knifeshow", "Lives Display:Lives", "Progress Display:Progressin",
-                                       "Points Display:VP",      "News:Play"};
+const std::vector<std::string> kReveal{"Filter:Filter",        "Tap Label:Play",
+                                       "Menu Button:Menushow", "Knives Display:Knifeshow",
+                                       "Lives Display:Lives",  "Progress Display:Progressin",
+                                       "Points Display:VP",    "News:Play"};
 
-} // namespace
+}  // namespace
 
 TEST(FilterTest, TheFirstReleaseRevealsTheLevelAndMakesItLive) {
     FixtureContent fixture;
@@ -179,7 +192,7 @@ protected:
     FixtureContent fixture;
     std::unique_ptr<TestGame> game;
 };
-} // namespace
+}  // namespace
 
 TEST_F(MenuTest, APressHoldsTheLevelAndOpensThePanel) {
     const std::size_t from = game->recorder().events.size();
@@ -187,7 +200,8 @@ TEST_F(MenuTest, APressHoldsTheLevelAndOpensThePanel) {
     EXPECT_FALSE(god().allow);
     EXPECT_EQ(states_since(*game, from),
               (std::vector<std::string>{"Menu Button:Menuhide", "Knives Display:Knifehide", "Points Display:VPHide",
-                                        "Title Display:Levelshow", "Progress Display:Progressout", "Lives Display:LivesHide"}));
+                                        "Title Display:Levelshow", "Progress Display:Progressout",
+                                        "Lives Display:LivesHide"}));
     EXPECT_EQ(game->sounds(), (std::vector<std::string>{"click"}));
     EXPECT_TRUE(on("Menu Panel"));
 }
@@ -234,7 +248,8 @@ TEST_F(MenuTest, TheButtonGoesInertOnceTheLastTargetIsDone) {
         bool interactable;
         bool opens;
     };
-    const Case cases[] = {{1, true, true, true}, {0, true, false, false}, {-1, true, true, false}, {1, false, true, false}};
+    const Case cases[] = {
+        {1, true, true, true}, {0, true, false, false}, {-1, true, true, false}, {1, false, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.count) + (c.menu_allow ? "" : " during the rate prompt"));
         god().count = c.count;
@@ -267,8 +282,8 @@ TEST_F(MenuTest, TheTapToDismissOverlayHoldsPlayWhileItIsUp) {
     EXPECT_TRUE(god().allow);
     EXPECT_FALSE(overlay->active_self());
     EXPECT_EQ(states_since(*game, tapped),
-              (std::vector<std::string>{"Knives Display:Knifeshow", "Progress Display:Progresshow", "Menu Button:Menushow",
-                                        "Points Display:VP"}));
+              (std::vector<std::string>{"Knives Display:Knifeshow", "Progress Display:Progresshow",
+                                        "Menu Button:Menushow", "Points Display:VP"}));
 }
 
 TEST_F(MenuTest, SeveralTapsOnTheOverlayEndAsOne) {
@@ -289,8 +304,10 @@ TEST(FilterBackTest, AnyPressLeadsBackToTheStartScene) {
     for (bool on_object : {false, true}) {
         SCOPED_TRACE(on_object ? "on the object" : "anywhere");
         FixtureContent fixture;
-        json extra = json::array(
-            {{{"name", "Back"}, {"position", {3, 3}}, {"components", {{{"type", "FilterBack"}, {"blackin", "blackin"}}, {{"type", "TapArea"}}}}}});
+        json extra =
+            json::array({{{"name", "Back"},
+                          {"position", {3, 3}},
+                          {"components", {{{"type", "FilterBack"}, {"blackin", "blackin"}}, {{"type", "TapArea"}}}}}});
         auto game = start_level(fixture, 7, {{"level", 6}}, json::object(), extra);
         game->session().down(on_object ? Vec2{3.0f, 3.0f} : Vec2{-3.0f, -3.0f});
         game->frames(1);
@@ -314,7 +331,10 @@ TEST(BlackqoutTest, TheCurtainLiftsAndIsGoneAfterAFewTenths) {
         for (auto& o : objects)
             if (o["name"] == "Curtain")
                 o["components"] = {{{"type", "Animator"}, {"animations", "display"}}, {{"type", "Blackqout"}}};
-        TestGame game(game_content(fixture, [&](int n, const std::string&) { return n == c.scene ? json{{"objects", objects}} : json(); }),
+        TestGame game(game_content(fixture,
+                                   [&](int n, const std::string&) {
+                                       return n == c.scene ? json{{"objects", objects}} : json();
+                                   }),
                       {{"level", 6}});
         game.start(c.scene);
         game.frames(1);

@@ -14,14 +14,20 @@ namespace {
 
 json level_with_prompt() {
     json panel = obj("Rate Panel",
-                     {comp("RateScreen", {{"god", "GOD"}, {"rate1", "Rate Button"}, {"nothx", "Not Now Button"},
-                                          {"rplay", "Replay Button"}, {"mnu", "Menu Button"}})},
+                     {comp("RateScreen", {{"god", "GOD"},
+                                          {"rate1", "Rate Button"},
+                                          {"nothx", "Not Now Button"},
+                                          {"rplay", "Replay Button"},
+                                          {"mnu", "Menu Button"}})},
                      false);
     panel["children"] = {obj("Rate Button", json::array(), false), obj("Not Now Button", json::array(), false)};
     return {{"objects",
              {camera(),
-              obj("GOD", {comp("GOD", {{"count", 1}, {"knifecount", 3}, {"rateusobj", "Rate Panel"},
-                                       {"mnu", "Menu Button"}, {"btn1", "Skip Button"}})}),
+              obj("GOD", {comp("GOD", {{"count", 1},
+                                       {"knifecount", 3},
+                                       {"rateusobj", "Rate Panel"},
+                                       {"mnu", "Menu Button"},
+                                       {"btn1", "Skip Button"}})}),
               obj("Menu Button", {comp("Menu", {{"god", "GOD"}}), comp("Button")}, true, {{"position", {7, 4}}}),
               obj("Skip Button", {comp("Button")}, true, {{"position", {7, 2}}}),
               obj("Replay Button", {comp("Button")}, true, {{"position", {7, 0}}}), panel}}};
@@ -49,7 +55,7 @@ Lines urls(TestGame& game) {
 
 constexpr const char* kLink = "https://store.example/app/nagekiri";
 
-} // namespace
+}  // namespace
 
 TEST(RateScreenTest, PromptHoldsTheWonLevel) {
     FixtureContent fixture;

@@ -1,7 +1,7 @@
+#include "app/sim/simulator.h"
 #include "platform/animation/animation.h"
 #include "platform/animation/animator.h"
 #include "platform/graphics/sprite.h"
-#include "app/sim/simulator.h"
 #include "support/fixture.h"
 #include "support/test_behaviours.h"
 
@@ -58,7 +58,7 @@ protected:
     FixtureContent fixture;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(AnimationTest, PlayingTheCurrentStateAgainDoesNotRestartIt) {
     animation("box", {{"states",
@@ -112,9 +112,8 @@ TEST_F(AnimationTest, ReplayStartsTheCurrentStateOverWhetherItPlaysOrHasEnded) {
 }
 
 TEST_F(AnimationTest, EntryStatePlaysOnWakeAndAgainEachTimeTheObjectIsSwitchedOn) {
-    animation("curtain", {{"states",
-                           {{"Default", {{"duration", 2}, {"tracks", {x_is_time(2)}}}},
-                            {"Lift", {{"duration", 1}}}}}});
+    animation("curtain",
+              {{"states", {{"Default", {{"duration", 2}, {"tracks", {x_is_time(2)}}}}, {"Lift", {{"duration", 1}}}}}});
     auto game = scene({animated("Curtain", "curtain", json::array(), {{"active", false}})});
     EXPECT_EQ(states(*game), Lines{});
     Object* curtain = game->find("Curtain");
@@ -138,26 +137,26 @@ TEST_F(AnimationTest, EntryStatePlaysOnWakeAndAgainEachTimeTheObjectIsSwitchedOn
 }
 
 TEST_F(AnimationTest, TracksWriteTheObjectAndItsChildrenAtTheRightTimes) {
-    animation("box",
-              {{"states",
-                {{"Default",
-                  {{"duration", 1},
-                   {"tracks",
-                    {{{"property", "position"}, {"keys", {{0, {0, 0}}, {1, {2, 4}}}}},
-                     {{"target", "Arm"}, {"property", "rotation"}, {"keys", {{0, 0}, {1, 90}}}},
-                     {{"target", "Arm"}, {"property", "sprite.color"}, {"keys", {{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}}}},
-                     {{"property", "sprite.alpha"}, {"interpolation", "step"}, {"keys", {{0, 1}, {0.5, 0.25}}}},
-                     {{"target", "Arm/Hand"}, {"property", "active"}, {"keys", {{0.75, false}}}},
-                     {{"property", "sprite.art"}, {"keys", {{0, "a"}, {0.5, "b"}}}},
-                     {{"target", "Label"}, {"property", "text.color"}, {"keys", {{0, "#000000"}, {1, "#ffffff"}}}},
-                     {{"target", "Arm"}, {"property", "scale.x"}, {"interpolation", "ease_in"}, {"keys", {{0, 0}, {1, 1}}}},
-                     {{"target", "Label"}, {"property", "position.y"}, {"keys", {{0.5, 3}}}}}}}}}}});
-    json box = animated("Box", "box", {{{"type", "Sprite"}, {"art", "a"}}},
-                        {{"children",
-                          {{{"name", "Arm"},
-                            {"components", {{{"type", "Sprite"}, {"art", "a"}}}},
-                            {"children", {{{"name", "Hand"}}}}},
-                           {{"name", "Label"}, {"position", {0, 7}}, {"components", {{{"type", "Text"}, {"text", "hi"}}}}}}}});
+    animation(
+        "box",
+        {{"states",
+          {{"Default",
+            {{"duration", 1},
+             {"tracks",
+              {{{"property", "position"}, {"keys", {{0, {0, 0}}, {1, {2, 4}}}}},
+               {{"target", "Arm"}, {"property", "rotation"}, {"keys", {{0, 0}, {1, 90}}}},
+               {{"target", "Arm"}, {"property", "sprite.color"}, {"keys", {{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}}}},
+               {{"property", "sprite.alpha"}, {"interpolation", "step"}, {"keys", {{0, 1}, {0.5, 0.25}}}},
+               {{"target", "Arm/Hand"}, {"property", "active"}, {"keys", {{0.75, false}}}},
+               {{"property", "sprite.art"}, {"keys", {{0, "a"}, {0.5, "b"}}}},
+               {{"target", "Label"}, {"property", "text.color"}, {"keys", {{0, "#000000"}, {1, "#ffffff"}}}},
+               {{"target", "Arm"}, {"property", "scale.x"}, {"interpolation", "ease_in"}, {"keys", {{0, 0}, {1, 1}}}},
+               {{"target", "Label"}, {"property", "position.y"}, {"keys", {{0.5, 3}}}}}}}}}}});
+    json box = animated(
+        "Box", "box", {{{"type", "Sprite"}, {"art", "a"}}},
+        {{"children",
+          {{{"name", "Arm"}, {"components", {{{"type", "Sprite"}, {"art", "a"}}}}, {"children", {{{"name", "Hand"}}}}},
+           {{"name", "Label"}, {"position", {0, 7}}, {"components", {{{"type", "Text"}, {"text", "hi"}}}}}}}});
     auto game = scene({box});
     Object* o = game->find("Box");
     Object* arm = game->find("Arm");
@@ -241,9 +240,11 @@ TEST_F(AnimationTest, EventsCrossedInOneFrameRunInTimeOrderOnTheFirstComponentWi
 }
 
 TEST_F(AnimationTest, ClipSpeedMultipliesTheParameterTheAnimatorSpeedAndGameTime) {
-    animation("spin", {{"parameters", {{"Rise", 1}}},
-                       {"states",
-                        {{"Default", {{"duration", 10}, {"speed", 0.5}, {"speed_parameter", "Rise"}, {"tracks", {x_is_time(10)}}}}}}});
+    animation("spin",
+              {{"parameters", {{"Rise", 1}}},
+               {"states",
+                {{"Default",
+                  {{"duration", 10}, {"speed", 0.5}, {"speed_parameter", "Rise"}, {"tracks", {x_is_time(10)}}}}}}});
     json o = animated("W", "spin");
     o["components"][0]["speed"] = 2;
     auto game = scene({o});
@@ -266,10 +267,13 @@ TEST_F(AnimationTest, ClipSpeedMultipliesTheParameterTheAnimatorSpeedAndGameTime
 }
 
 TEST_F(AnimationTest, NonLoopingClipGoesOnToItsNextState) {
-    animation("door", {{"states",
-                        {{"Default", {{"duration", 1}, {"loop", true}}},
-                         {"Open", {{"duration", 0.5}, {"next", "Idle"}, {"tracks", {x_is_time(0.5)}}}},
-                         {"Idle", {{"duration", 1}, {"loop", true}, {"tracks", {{{"property", "position.x"}, {"keys", {{0, 7}}}}}}}}}}});
+    animation(
+        "door",
+        {{"states",
+          {{"Default", {{"duration", 1}, {"loop", true}}},
+           {"Open", {{"duration", 0.5}, {"next", "Idle"}, {"tracks", {x_is_time(0.5)}}}},
+           {"Idle",
+            {{"duration", 1}, {"loop", true}, {"tracks", {{{"property", "position.x"}, {"keys", {{0, 7}}}}}}}}}}});
     auto game = scene({animated("Door", "door")});
     auto* anim = game->get<Animator>("Door");
     anim->play("Open");
@@ -323,7 +327,8 @@ TEST_F(AnimationTest, HandlerThatStopsOrSwitchesEndsTheFramesRemainingEvents) {
         cue["label"] = name;
         return animated(name, "acts", {cue}, {{"position", {-1, 0}}});
     };
-    auto game = scene({actor("Switch", {{"state", "Other"}}), actor("Vanish", {}), actor("Off", {}), actor("Unplug", {})});
+    auto game =
+        scene({actor("Switch", {{"state", "Other"}}), actor("Vanish", {}), actor("Off", {}), actor("Unplug", {})});
     for (const char* name : {"Switch", "Vanish", "Off", "Unplug"}) game->get<Animator>(name)->play(name);
     game->engine().clock().set_time_scale(30.0f);  // one frame is half a second of the clip
     game->frames(1);
@@ -350,14 +355,17 @@ TEST_F(AnimationTest, ObjectThatLacksWhatItsFileNamesIsReportedOnceWhenItWakes) 
                                 {{"property", "sprite.alpha"}, {"keys", {{0, 1}}}}}},
                               {"events", {{{"time", 0.5}, {"method", "Exterminate"}}}}}}}}});
     // Two copies, played and looping for a while: still one line per problem.
-    auto game = scene({animated("Curtain", "curtain"), animated("Curtain", "curtain", json::array(), {{"id", "Copy"}})});
+    auto game =
+        scene({animated("Curtain", "curtain"), animated("Curtain", "curtain", json::array(), {{"id", "Copy"}})});
     game->get<Animator>("Curtain")->play("Fall");
     game->frames(120);
     game->get<Animator>("Curtain")->play("Fall");
     EXPECT_EQ(game->errors(),
-              (Lines{"content/animations/curtain.json: states.Default.tracks[0].target: object \"Curtain\" has no child \"Ghost\"",
+              (Lines{"content/animations/curtain.json: states.Default.tracks[0].target: object \"Curtain\" has no "
+                     "child \"Ghost\"",
                      "content/animations/curtain.json: states.Default.tracks[1]: object \"Curtain\" has no Sprite",
-                     "content/animations/curtain.json: states.Default.events[0].method: no component of object \"Curtain\" has a method \"Exterminate\"",
+                     "content/animations/curtain.json: states.Default.events[0].method: no component of object "
+                     "\"Curtain\" has a method \"Exterminate\"",
                      "content/animations/curtain.json: no state \"Fall\" (played on object \"Curtain\")"}));
     EXPECT_EQ(game->get<Animator>("Curtain")->current_state(), "Default");
     // The content check finds what the objects lack without waking them.
@@ -373,8 +381,8 @@ struct BadFile {
     const char* line;  // after "content/animations/curtain.json"
 };
 
-#define NK_PROPERTIES                                                                                          \
-    "one of \"position\", \"position.x\", \"position.y\", \"rotation\", \"scale\", \"scale.x\", \"scale.y\", " \
+#define NK_PROPERTIES                                                                                                  \
+    "one of \"position\", \"position.x\", \"position.y\", \"rotation\", \"scale\", \"scale.x\", \"scale.y\", "         \
     "\"sprite.color\", \"sprite.alpha\", \"sprite.art\", \"text.color\", \"text.alpha\", \"active\""
 
 const BadFile kBadFiles[] = {
@@ -402,13 +410,15 @@ const BadFile kBadFiles[] = {
      R"(: states.Open.speed_parameter: no parameter "Rise" in "parameters" (declare it with its starting value))"},
     {"unknown next state", R"({"states": {"Open": {"duration": 1, "next": "Closed"}}})",
      R"(: states.Open.next: no state "Closed" in this file)"},
-    {"next after a loop", R"({"states": {"Idle": {"duration": 1}, "Open": {"duration": 1, "loop": true, "next": "Idle"}}})",
+    {"next after a loop",
+     R"({"states": {"Idle": {"duration": 1}, "Open": {"duration": 1, "loop": true, "next": "Idle"}}})",
      R"(: states.Open.next: a looping clip never ends, so it cannot go on to "Idle")"},
     {"tracks not a list", R"({"states": {"Open": {"duration": 1, "tracks": {}}}})",
      R"(: states.Open.tracks: expected a list of tracks, got {})"},
     {"no property", R"({"states": {"Open": {"duration": 1, "tracks": [{"keys": [[0, 1]]}]}}})",
      ": states.Open.tracks[0]: missing \"property\" (" NK_PROPERTIES ")"},
-    {"unknown property", R"({"states": {"Open": {"duration": 1, "tracks": [{"property": "colour", "keys": [[0, 1]]}]}}})",
+    {"unknown property",
+     R"({"states": {"Open": {"duration": 1, "tracks": [{"property": "colour", "keys": [[0, 1]]}]}}})",
      ": states.Open.tracks[0].property: expected " NK_PROPERTIES ", got \"colour\""},
     {"unknown interpolation",
      R"({"states": {"Open": {"duration": 1, "tracks": [{"property": "rotation", "interpolation": "cubic", "keys": [[0, 1]]}]}}})",
@@ -416,28 +426,35 @@ const BadFile kBadFiles[] = {
     {"blended flag",
      R"({"states": {"Open": {"duration": 1, "tracks": [{"property": "active", "interpolation": "linear", "keys": [[0, true]]}]}}})",
      R"(: states.Open.tracks[0].interpolation: "active" changes in steps only; expected "step")"},
-    {"bad target", R"({"states": {"Open": {"duration": 1, "tracks": [{"target": "/Arm", "property": "rotation", "keys": [[0, 1]]}]}}})",
+    {"bad target",
+     R"({"states": {"Open": {"duration": 1, "tracks": [{"target": "/Arm", "property": "rotation", "keys": [[0, 1]]}]}}})",
      R"(: states.Open.tracks[0].target: expected a child path such as "Child/Grandchild" ("" for the object itself), got "/Arm")"},
     {"no keys", R"({"states": {"Open": {"duration": 1, "tracks": [{"property": "rotation", "keys": []}]}}})",
      R"(: states.Open.tracks[0].keys: expected a non-empty list of [time, value])"},
     {"key not a pair",
      R"({"states": {"Open": {"duration": 1, "tracks": [{"property": "rotation", "keys": [[0, 1]]}, {"property": "rotation", "keys": [0.5]}]}}})",
      R"(: states.Open.tracks[1].keys[0]: expected [time, value])"},
-    {"key past the end", R"({"states": {"Open": {"duration": 1, "tracks": [{"property": "rotation", "keys": [[0, 1], [2, 0]]}]}}})",
+    {"key past the end",
+     R"({"states": {"Open": {"duration": 1, "tracks": [{"property": "rotation", "keys": [[0, 1], [2, 0]]}]}}})",
      R"(: states.Open.tracks[0].keys[1][0]: time 2 is past the end of the clip (1 s))"},
-    {"keys out of order", R"({"states": {"Open": {"duration": 1, "tracks": [{"property": "rotation", "keys": [[0.5, 0], [0.25, 1]]}]}}})",
+    {"keys out of order",
+     R"({"states": {"Open": {"duration": 1, "tracks": [{"property": "rotation", "keys": [[0.5, 0], [0.25, 1]]}]}}})",
      R"(: states.Open.tracks[0].keys[1][0]: keys must be in time order: 0.25 comes after 0.5)"},
-    {"bad position", R"({"states": {"Open": {"duration": 1, "tracks": [{"property": "position", "keys": [[0, [1]]]}]}}})",
+    {"bad position",
+     R"({"states": {"Open": {"duration": 1, "tracks": [{"property": "position", "keys": [[0, [1]]]}]}}})",
      R"(: states.Open.tracks[0].keys[0][1]: expected a 2D vector [x, y], got [1])"},
     {"bad number", R"({"states": {"Open": {"duration": 1, "tracks": [{"property": "rotation", "keys": [[0, "x"]]}]}}})",
      R"(: states.Open.tracks[0].keys[0][1]: expected a number, got "x")"},
-    {"bad colour", R"({"states": {"Open": {"duration": 1, "tracks": [{"property": "sprite.color", "keys": [[0, "#12"]]}]}}})",
+    {"bad colour",
+     R"({"states": {"Open": {"duration": 1, "tracks": [{"property": "sprite.color", "keys": [[0, "#12"]]}]}}})",
      R"(: states.Open.tracks[0].keys[0][1]: expected a colour [r, g, b, a] (0..1) or "#rrggbb[aa]", got "#12")"},
-    {"alpha out of range", R"({"states": {"Open": {"duration": 1, "tracks": [{"property": "text.alpha", "keys": [[0, 2]]}]}}})",
+    {"alpha out of range",
+     R"({"states": {"Open": {"duration": 1, "tracks": [{"property": "text.alpha", "keys": [[0, 2]]}]}}})",
      R"(: states.Open.tracks[0].keys[0][1]: expected an alpha from 0 to 1, got 2)"},
     {"bad flag", R"({"states": {"Open": {"duration": 1, "tracks": [{"property": "active", "keys": [[0, 1]]}]}}})",
      R"(: states.Open.tracks[0].keys[0][1]: expected true or false, got 1)"},
-    {"missing art", R"({"states": {"Open": {"duration": 1, "tracks": [{"property": "sprite.art", "keys": [[0, "ghost"]]}]}}})",
+    {"missing art",
+     R"({"states": {"Open": {"duration": 1, "tracks": [{"property": "sprite.art", "keys": [[0, "ghost"]]}]}}})",
      R"(: states.Open.tracks[0].keys[0][1]: no art named "ghost" in content/art)"},
     {"event without method", R"({"states": {"Open": {"duration": 1, "events": [{"time": 0.5}]}}})",
      R"(: states.Open.events[0]: expected an event {"time": seconds, "method": name}, got {"time":0.5})"},
@@ -445,7 +462,7 @@ const BadFile kBadFiles[] = {
      R"(: states.Open.events[0].time: time 3 is past the end of the clip (1 s))"},
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(AnimationTest, BadFilesAreReportedAsOneLineNamingThePlace) {
     for (const BadFile& c : kBadFiles) {
@@ -463,13 +480,15 @@ TEST_F(AnimationTest, BadFilesAreReportedAsOneLineNamingThePlace) {
 }
 
 TEST_F(AnimationTest, FileWithABadStateStillPlaysItsGoodOnes) {
-    animation("box", {{"states",
-                       {{"Default", {{"duration", 1}, {"loop", true}, {"tracks", {x_is_time(1)}}}},
-                        {"Broken", {{"duration", 1}, {"tracks", {{{"property", "rotation"}, {"keys", {{0, 1}, {5, 2}}}}}}}}}}});
+    animation(
+        "box",
+        {{"states",
+          {{"Default", {{"duration", 1}, {"loop", true}, {"tracks", {x_is_time(1)}}}},
+           {"Broken", {{"duration", 1}, {"tracks", {{{"property", "rotation"}, {"keys", {{0, 1}, {5, 2}}}}}}}}}}});
     fixture.scene("Main", json{{"objects", {animated("Box", "box")}}});
     TestGame game(fixture.load());
-    EXPECT_EQ(fixture.errors(),
-              Lines{"content/animations/box.json: states.Broken.tracks[0].keys[1][0]: time 5 is past the end of the clip (1 s)"});
+    EXPECT_EQ(fixture.errors(), Lines{"content/animations/box.json: states.Broken.tracks[0].keys[1][0]: time 5 is past "
+                                      "the end of the clip (1 s)"});
     game.start(0);
     game.frames(30);
     EXPECT_NEAR(game.find("Box")->local().position.x, 0.5f, kTol);
@@ -479,10 +498,11 @@ TEST_F(AnimationTest, FileWithABadStateStillPlaysItsGoodOnes) {
 }
 
 TEST_F(AnimationTest, TrackThatSwitchesItsOwnObjectOffStopsItUntilSwitchedOnAgain) {
-    animation("banner", {{"states",
-                          {{"Default",
-                            {{"duration", 0.5},
-                             {"tracks", {x_is_time(0.5), {{"property", "active"}, {"keys", {{0, true}, {0.25, false}}}}}}}}}}});
+    animation("banner",
+              {{"states",
+                {{"Default",
+                  {{"duration", 0.5},
+                   {"tracks", {x_is_time(0.5), {{"property", "active"}, {"keys", {{0, true}, {0.25, false}}}}}}}}}}});
     auto game = scene({animated("Banner", "banner")});
     Object* banner = game->find("Banner");
     game->frames(20);

@@ -61,7 +61,7 @@ protected:
     FixtureContent fixture;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(AudioTest, PlayRestartsItsOwnClipWhileOneShotsOverlap) {
     auto game = scene({source("Src", {{"clip", "long"}})});
@@ -109,9 +109,12 @@ TEST_F(AudioTest, LengthsRunInRealTimeAndLoopsUntilStopped) {
 TEST_F(AudioTest, ASoundStartedInAFrameAgesFromTheNextOne) {
     // The probe switches the source on in its start, early in the first frame; that frame's
     // real time passed before the sound began.
-    auto game = scene({{{"name", "Switch"}, {"components", {{{"type", "Probe"}, {"label", "p"}, {"activate_on_start", "fx"}}}}},
-                       {{"id", "fx"}, {"name", "Fx"}, {"active", false},
-                        {"components", {{{"type", "SoundSource"}, {"clip", "short"}, {"play_on_awake", true}}}}}});
+    auto game =
+        scene({{{"name", "Switch"}, {"components", {{{"type", "Probe"}, {"label", "p"}, {"activate_on_start", "fx"}}}}},
+               {{"id", "fx"},
+                {"name", "Fx"},
+                {"active", false},
+                {"components", {{{"type", "SoundSource"}, {"clip", "short"}, {"play_on_awake", true}}}}}});
     auto* fx = game->get<SoundSource>("Fx");
     game->frames(12);
     EXPECT_TRUE(fx->is_playing());

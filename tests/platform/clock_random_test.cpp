@@ -25,7 +25,7 @@ TEST(RandomTest, WholeDrawsExcludeTheUpperEndRealDrawsIncludeBoth) {
     EXPECT_EQ(seen.size(), 7u);  // each of 0..6 turns up
     EXPECT_LT(lo, 0.001f);
     EXPECT_GT(hi, 0.999f);
-    EXPECT_EQ(r.range(5, 5), 5);   // empty range gives its start
+    EXPECT_EQ(r.range(5, 5), 5);  // empty range gives its start
     EXPECT_EQ(r.range(5, 2), 5);
     EXPECT_EQ(r.range(-3, -2), -3);
     EXPECT_EQ(r.range(2.0f, 2.0f), 2.0f);

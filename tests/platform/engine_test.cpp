@@ -25,7 +25,7 @@ protected:
     FixtureContent fixture;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(EngineTest, SceneWakesEveryObjectBeforeAnyStartsAndStartsBeforeUpdates) {
     auto game = scene({probe("a", {{"log_updates", true}}), probe("b")});
@@ -142,9 +142,8 @@ TEST_F(EngineTest, LoadingASceneThatDoesNotExistIsReportedAndIgnored) {
     EXPECT_TRUE(game->engine().load_scene(0));  // a valid request after a bad one still counts
     game->frames(1);
     EXPECT_EQ(game->loads().size(), 2u);
-    EXPECT_EQ(game->errors(),
-              (Log{"scene -4 is not in content/scenes.json (it lists 1 scenes); the load is ignored",
-                   "no scene named \"Nowhere\" in content/scenes.json; the load is ignored"}));
+    EXPECT_EQ(game->errors(), (Log{"scene -4 is not in content/scenes.json (it lists 1 scenes); the load is ignored",
+                                   "no scene named \"Nowhere\" in content/scenes.json; the load is ignored"}));
 }
 
 TEST_F(EngineTest, PersistentObjectsSurviveSceneLoads) {

@@ -46,7 +46,7 @@ void expect_near(Vec2 got, Vec2 want, const std::string& what) {
     EXPECT_NEAR(got.y, want.y, 1e-4f) << what;
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(GraphicsTest, DrawListSortsByLayerThenOrderThenDepthThenCreation) {
     auto game = scene({
@@ -97,11 +97,12 @@ TEST_F(GraphicsTest, UnknownLayerDrawsOnDefaultAndIsReportedOnce) {
 }
 
 TEST_F(GraphicsTest, ChildrenAreDrawnWithTheirParentsTransform) {
-    auto game = scene({camera(), {{"name", "parent"},
-                                  {"position", {2, 1, 0}},
-                                  {"rotation", 90},
-                                  {"scale", {2, 2}},
-                                  {"children", {sprite("child", {}, {{"position", {1, 0, 0.5}}, {"rotation", 10}})}}}});
+    auto game = scene({camera(),
+                       {{"name", "parent"},
+                        {"position", {2, 1, 0}},
+                        {"rotation", 90},
+                        {"scale", {2, 2}},
+                        {"children", {sprite("child", {}, {{"position", {1, 0, 0.5}}, {"rotation", 10}})}}}});
     game->frames(1);
     const auto items = game->engine().graphics().collect();
     ASSERT_EQ(items.size(), 1u);
@@ -112,7 +113,8 @@ TEST_F(GraphicsTest, ChildrenAreDrawnWithTheirParentsTransform) {
 }
 
 TEST_F(GraphicsTest, SpriteColourAndTextColourReachTheDrawList) {
-    auto game = scene({camera(), sprite("s", {{"color", {1, 0.5, 0.25, 0.5}}}),
+    auto game = scene({camera(),
+                       sprite("s", {{"color", {1, 0.5, 0.25, 0.5}}}),
                        {{"name", "t"}, {"components", {{{"type", "Text"}, {"text", "x"}, {"color", "#ff000080"}}}}}});
     const auto items = game->engine().graphics().collect();
     ASSERT_EQ(items.size(), 2u);
@@ -128,8 +130,11 @@ TEST_F(GraphicsTest, AnchorsKeepTheirPlaceOnTheViewAtEveryAspect) {
         int width, height;
         float half_width;
     };
-    const Case cases[] = {{1280, 720, 5.0f * 16 / 9}, {1024, 768, 5.0f * 4 / 3}, {2400, 800, 5.0f * 2.2f},
-                          {600, 800, 5.0f * 4 / 3},   {1920, 1080, 5.0f * 16 / 9}};
+    const Case cases[] = {{1280, 720, 5.0f * 16 / 9},
+                          {1024, 768, 5.0f * 4 / 3},
+                          {2400, 800, 5.0f * 2.2f},
+                          {600, 800, 5.0f * 4 / 3},
+                          {1920, 1080, 5.0f * 16 / 9}};
     auto anchored = [](const std::string& name, json anchor, json offset) {
         return json{{"name", name},
                     {"position", {0, 0, 1}},
@@ -151,16 +156,16 @@ TEST_F(GraphicsTest, AnchorsKeepTheirPlaceOnTheViewAtEveryAspect) {
 }
 
 TEST_F(GraphicsTest, AnchorIsPlacedAsSoonAsItIsSwitchedOn) {
-    auto game = scene({camera(), {{"name", "corner"},
-                                  {"active", false},
-                                  {"components", {{{"type", "UiAnchor"}, {"anchor", {1, 1}}}}}}});
+    auto game =
+        scene({camera(),
+               {{"name", "corner"}, {"active", false}, {"components", {{{"type", "UiAnchor"}, {"anchor", {1, 1}}}}}}});
     game->find("corner")->set_active(true);
     expect_near(game->find("corner")->position(), {5.0f * 16 / 9, 5}, "before any frame");
 }
 
 TEST_F(GraphicsTest, TrailFollowsItsObjectAndForgetsOldPoints) {
-    auto game = scene({camera(), {{"name", "blade"},
-                                  {"components", {{{"type", "Trail"}, {"time", 0.1}, {"min_distance", 0.05}}}}}});
+    auto game = scene(
+        {camera(), {{"name", "blade"}, {"components", {{{"type", "Trail"}, {"time", 0.1}, {"min_distance", 0.05}}}}}});
     Object* blade = game->find("blade");
     auto* trail = blade->get<Trail>();
     for (int i = 0; i < 3; ++i) {
@@ -217,10 +222,12 @@ TEST_F(GraphicsTest, ButtonLooksTintItsSprite) {
 
 // Bodies are drawn between physics steps; what they carry follows that drawn pose.
 TEST_F(GraphicsTest, FallingBodyAndItsChildrenAreDrawnBetweenSteps) {
-    auto game = scene({camera(), {{"name", "crate"},
-                                  {"position", {0, 3}},
-                                  {"components", {{{"type", "Body"}}, {{"type", "CircleCollider"}}, {{"type", "Sprite"}, {"art", "box"}}}},
-                                  {"children", {sprite("label", {}, {{"position", {1, 0}}})}}}});
+    auto game = scene(
+        {camera(),
+         {{"name", "crate"},
+          {"position", {0, 3}},
+          {"components", {{{"type", "Body"}}, {{"type", "CircleCollider"}}, {{"type", "Sprite"}, {"art", "box"}}}},
+          {"children", {sprite("label", {}, {{"position", {1, 0}}})}}}});
     game->frames(20);  // 1/3 s of frames over 0.02 s steps: the last step is 2/3 of a step back
     const auto items = game->engine().graphics().collect();
     ASSERT_EQ(items.size(), 2u);

@@ -32,14 +32,22 @@ void queue(Input& in, const std::string& script) {
         if (op[0] == 'f') s >> id;
         s >> x;
         const Vec2 p{x, 100.0f};
-        if (op == "md") in.mouse_down(p);
-        else if (op == "mm") in.mouse_move(p);
-        else if (op == "mu") in.mouse_up(p);
-        else if (op == "fd") in.finger_down(id, p);
-        else if (op == "fm") in.finger_move(id, p);
-        else if (op == "fu") in.finger_up(id, p);
-        else if (op == "cancel") in.cancel_all();
-        else ADD_FAILURE() << "bad script item " << item;
+        if (op == "md")
+            in.mouse_down(p);
+        else if (op == "mm")
+            in.mouse_move(p);
+        else if (op == "mu")
+            in.mouse_up(p);
+        else if (op == "fd")
+            in.finger_down(id, p);
+        else if (op == "fm")
+            in.finger_move(id, p);
+        else if (op == "fu")
+            in.finger_up(id, p);
+        else if (op == "cancel")
+            in.cancel_all();
+        else
+            ADD_FAILURE() << "bad script item " << item;
     }
 }
 
@@ -207,7 +215,7 @@ TEST_F(TapTest, PressGivesTapDownAndReleaseOnTheSameObjectGivesTap) {
 TEST_F(TapTest, TapThatEndsElsewhereIsNoTap) {
     start({probe_with("a", {-3, 0}, {area()}), probe_with("b", {3, 0}, {area()})});
     tap({-3, 0}, {3, 0});  // onto another object
-    tap({3, 0}, {0, 0});   // onto nothing
+    tap({3, 0}, {0, 0});  // onto nothing
     EXPECT_EQ(taps(), (Log{"a:tap_down", "b:tap_down"}));
     tap({0, 0}, {3, 0});  // from nothing: no tap down either
     EXPECT_EQ(taps(), (Log{"a:tap_down", "b:tap_down"}));
@@ -243,8 +251,8 @@ TEST_F(TapTest, EveryLiveComponentOfTheObjectHearsTheTap) {
 
 struct HitCase {
     const char* what;
-    json area;          // the TapArea of "a"
-    json transform;     // object keys of "a"
+    json area;  // the TapArea of "a"
+    json transform;  // object keys of "a"
     Vec2 inside, outside;
 };
 
@@ -277,7 +285,9 @@ struct TopCase {
 };
 
 TEST_F(TapTest, TopmostAreaAloneGetsTheTap) {
-    auto sprite = [](const char* layer, int order) { return json{{"type", "Sprite"}, {"layer", layer}, {"order", order}}; };
+    auto sprite = [](const char* layer, int order) {
+        return json{{"type", "Sprite"}, {"layer", layer}, {"order", order}};
+    };
     const TopCase cases[] = {
         {"nearer depth wins over layer", {{"z", -1}}, {{"sprite", sprite("UI", 5)}}, "a"},
         {"higher layer at equal depth", {{"sprite", sprite("UI", 0)}}, {{"sprite", sprite("Default", 9)}}, "a"},
@@ -352,7 +362,8 @@ TEST_F(TapTest, AreasAddedAtRunTimeTakeTaps) {
 }
 
 TEST_F(TapTest, TapsGoThroughTheCamera) {
-    json cam = {{"name", "cam"}, {"position", {20, 10}}, {"z", -10}, {"components", {{{"type", "Camera"}, {"size", 2}}}}};
+    json cam = {
+        {"name", "cam"}, {"position", {20, 10}}, {"z", -10}, {"components", {{{"type", "Camera"}, {"size", 2}}}}};
     start({cam, probe_with("a", {21, 10.5f}, {area({{"size", {0.5, 0.5}}})})});
     Input& in = game->engine().input();
     // 1280x720 with size 2: 180 pixels per unit from the centre (640, 360).
@@ -426,9 +437,9 @@ TEST_F(TapTest, ButtonOnADestroyedOrSwitchedOffObjectIsNotPressed) {
 }
 
 TEST_F(TapTest, ButtonMethodsBindByNameToTheTarget) {
-    json timeline = {{"id", "tl"}, {"name", "tl"}, {"components", {{{"type", "Timeline"}, {"label", "t"}, {"first", 100}}}}};
-    start({probe_with("other", {5, 0}, json::array()), timeline,
-           probe_with("own", {0, 0}, {button()}),
+    json timeline = {
+        {"id", "tl"}, {"name", "tl"}, {"components", {{{"type", "Timeline"}, {"label", "t"}, {"first", 100}}}}};
+    start({probe_with("other", {5, 0}, json::array()), timeline, probe_with("own", {0, 0}, {button()}),
            probe_with("far", {-3, 0}, {button({{"target", "other"}})}),
            probe_with("seq", {3, 0}, {button({{"target", "tl"}, {"method", "Once"}})})});
     ASSERT_TRUE(game->errors().empty()) << game->errors()[0];
@@ -486,12 +497,13 @@ TEST_F(TapTest, HoverFollowsTheMouseButNotALiftedFinger) {
 
 TEST_F(TapTest, SessionTapAimsAtTheButtonOrAreaCentre) {
     // Hit boxes off the object's own position, on a turned and scaled object.
-    start({probe_with("a", {-3, 0}, {area({{"size", {0.4, 0.4}}, {"offset", {1, 0}}})}, {{"rotation", 90}, {"scale", 2}}),
-           probe_with("b", {3, 0}, {button({{"size", {0.4, 0.4}}, {"offset", {0, -1}}})})});
+    start(
+        {probe_with("a", {-3, 0}, {area({{"size", {0.4, 0.4}}, {"offset", {1, 0}}})}, {{"rotation", 90}, {"scale", 2}}),
+         probe_with("b", {3, 0}, {button({{"size", {0.4, 0.4}}, {"offset", {0, -1}}})})});
     EXPECT_TRUE(game->session().tap("a"));
     EXPECT_TRUE(game->session().tap("b"));
     EXPECT_FALSE(game->session().tap("nobody"));
     EXPECT_EQ(taps(), (Log{"a:tap_down", "a:tap", "b:Ping"}));
 }
 
-} // namespace
+}  // namespace

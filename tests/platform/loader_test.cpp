@@ -14,12 +14,13 @@ namespace {
 struct BadCase {
     const char* what;
     const char* scene;  // scene file text
-    const char* line;   // the one error line expected
+    const char* line;  // the one error line expected
 };
 
 const BadCase kBadScenes[] = {
     {"bad JSON", R"({"objects": [ {"name": "a",, }]})",
-     "content/scenes/Main.json:1:28: invalid JSON: syntax error while parsing object key - unexpected ','; expected string literal"},
+     "content/scenes/Main.json:1:28: invalid JSON: syntax error while parsing object key - unexpected ','; expected "
+     "string literal"},
     {"not a scene", R"([1, 2])", "content/scenes/Main.json: expected {\"objects\": [...]}"},
     {"unknown class", R"({"objects": [{"name": "a", "components": [{"type": "Nope"}]}]})",
      "content/scenes/Main.json: object \"a\": components[0]: unknown class \"Nope\""},
@@ -34,20 +35,25 @@ const BadCase kBadScenes[] = {
     {"bad vector", R"({"objects": [{"name": "a", "components": [{"type": "AllFields", "v2": [1]}]}]})",
      "content/scenes/Main.json: object \"a\": AllFields.v2: expected a 2D vector [x, y], got [1]"},
     {"bad colour", R"({"objects": [{"name": "a", "components": [{"type": "AllFields", "c": "#12345"}]}]})",
-     "content/scenes/Main.json: object \"a\": AllFields.c: expected a colour [r, g, b, a] (0..1) or \"#rrggbb[aa]\", got \"#12345\""},
+     "content/scenes/Main.json: object \"a\": AllFields.c: expected a colour [r, g, b, a] (0..1) or \"#rrggbb[aa]\", "
+     "got \"#12345\""},
     {"bad list element", R"({"objects": [{"name": "a", "components": [{"type": "AllFields", "ints": [1, "x"]}]}]})",
      "content/scenes/Main.json: object \"a\": AllFields.ints[1]: expected an integer, got \"x\""},
     {"missing reference", R"({"objects": [{"name": "a", "components": [{"type": "AllFields", "obj": "ghost"}]}]})",
      "content/scenes/Main.json: object \"a\": AllFields.obj: no object with id \"ghost\" in this file"},
-    {"missing child", R"({"objects": [{"id": "a", "name": "a", "components": [{"type": "AllFields", "obj": "a/Kid"}]}]})",
+    {"missing child",
+     R"({"objects": [{"id": "a", "name": "a", "components": [{"type": "AllFields", "obj": "a/Kid"}]}]})",
      "content/scenes/Main.json: object \"a\": AllFields.obj: object \"a\" has no child \"Kid\""},
-    {"reference of the wrong class", R"({"objects": [{"id": "a", "name": "a", "components": [{"type": "AllFields", "probe": "a"}]}]})",
+    {"reference of the wrong class",
+     R"({"objects": [{"id": "a", "name": "a", "components": [{"type": "AllFields", "probe": "a"}]}]})",
      "content/scenes/Main.json: object \"a\": AllFields.probe: object \"a\" has no Probe"},
     {"bad reference form", R"({"objects": [{"name": "a", "components": [{"type": "AllFields", "obj": 5}]}]})",
-     "content/scenes/Main.json: object \"a\": AllFields.obj: expected a reference (an object id, \"id/Child\", {\"template\": name} or null), got 5"},
+     "content/scenes/Main.json: object \"a\": AllFields.obj: expected a reference (an object id, \"id/Child\", "
+     "{\"template\": name} or null), got 5"},
     {"missing template", R"({"objects": [{"template": "nope"}]})",
      "content/scenes/Main.json: objects[0]: template: no template named \"nope\" in content/templates"},
-    {"template reference to nothing", R"({"objects": [{"name": "a", "components": [{"type": "AllFields", "obj": {"template": "nope"}}]}]})",
+    {"template reference to nothing",
+     R"({"objects": [{"name": "a", "components": [{"type": "AllFields", "obj": {"template": "nope"}}]}]})",
      "content/scenes/Main.json: object \"a\": AllFields.obj: no template named \"nope\" in content/templates"},
     {"duplicate id", R"({"objects": [{"id": "a", "name": "a"}, {"id": "a", "name": "b"}]})",
      "content/scenes/Main.json: object \"b\": id: duplicate id \"a\""},
@@ -56,16 +62,18 @@ const BadCase kBadScenes[] = {
     {"unknown object key", R"({"objects": [{"name": "a", "colour": 1}]})",
      "content/scenes/Main.json: object \"a\": unknown key \"colour\""},
     {"missing art", R"({"objects": [{"name": "a", "components": [{"type": "AllFields", "art": "ghost"}]}]})",
-     "content/scenes/Main.json: object \"a\": AllFields.art: expected the name of an art file in content/art, got \"ghost\", which does not exist"},
+     "content/scenes/Main.json: object \"a\": AllFields.art: expected the name of an art file in content/art, got "
+     "\"ghost\", which does not exist"},
     {"missing sound", R"({"objects": [{"name": "a", "components": [{"type": "AllFields", "clips": ["boom"]}]}]})",
-     "content/scenes/Main.json: object \"a\": AllFields.clips[0]: expected the name of a sound in content/sounds, got \"boom\", which does not exist"},
+     "content/scenes/Main.json: object \"a\": AllFields.clips[0]: expected the name of a sound in content/sounds, got "
+     "\"boom\", which does not exist"},
     {"bad child", R"({"objects": [{"name": "a", "children": [{"name": "b", "position": [1, "y"]}]}]})",
      "content/scenes/Main.json: object \"a/b\": position: expected [x, y] or [x, y, z], got [1,\"y\"]"},
     {"override of a missing field", R"({"objects": [{"template": "t", "set": {"Probe.colour": 1}}]})",
      "content/templates/t.json... placeholder"},
 };
 
-} // namespace
+}  // namespace
 
 TEST(LoaderTest, EachKindOfErrorGetsItsOneLine) {
     for (const BadCase& c : kBadScenes) {
@@ -109,7 +117,9 @@ TEST(LoaderTest, WhatCanBeBuiltIsBuilt) {
 
 TEST(LoaderTest, AllFieldKindsRead) {
     FixtureContent fixture;
-    fixture.file("art/dot.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10" data-size="0.5 0.5" data-pivot="0.5 0"></svg>)");
+    fixture.file(
+        "art/dot.svg",
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10" data-size="0.5 0.5" data-pivot="0.5 0"></svg>)");
     fixture.file("sounds/beep.json", R"({"layers": [{"tone": "sine", "frequency": 440, "duration": 0.1}]})");
     fixture.file("templates/t.json", R"({"object": {"name": "T"}})");
     fixture.scene("Main", R"({"objects": [
@@ -150,10 +160,11 @@ TEST(LoaderTest, CheckFindsErrorsInEveryFile) {
     fixture.scene("Other", R"({"objects": []})");
     fixture.load();
     const auto errors = check_content(fixture.root(), test_registry());
-    EXPECT_EQ(errors, (std::vector<std::string>{
-                          "content/templates/unreadable.json:1:12: invalid JSON: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal",
-                          "content/scenes/Main.json: object \"a\": components[0]: unknown class \"Nope\"",
-                          "content/templates/broken.json: object \"B\": Probe.x: no such field"}));
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{"content/templates/unreadable.json:1:12: invalid JSON: syntax error while "
+                                        "parsing value - unexpected end of input; expected '[', '{', or a literal",
+                                        "content/scenes/Main.json: object \"a\": components[0]: unknown class \"Nope\"",
+                                        "content/templates/broken.json: object \"B\": Probe.x: no such field"}));
 }
 
 TEST(LoaderTest, ShippedContentIsClean) {
@@ -164,9 +175,11 @@ TEST(LoaderTest, ShippedContentIsClean) {
 TEST(LoaderTest, ProjectFileErrorsNameTheKey) {
     const std::pair<const char*, const char*> cases[] = {
         {R"({"collision_layers": ["Default", "Blade"], "no_collisions": {"Blade": "Blade"}})",
-         "content/project.json: no_collisions: expected a list of pairs of collision layer names, got {\"Blade\":\"Blade\"}"},
+         "content/project.json: no_collisions: expected a list of pairs of collision layer names, got "
+         "{\"Blade\":\"Blade\"}"},
         {R"({"collision_layers": ["Default"], "no_collisions": [["Default", "Nope"]]})",
-         "content/project.json: no_collisions[0]: expected a pair of collision layer names, got [\"Default\",\"Nope\"]"},
+         "content/project.json: no_collisions[0]: expected a pair of collision layer names, got "
+         "[\"Default\",\"Nope\"]"},
         {R"({"store_link": 5})", "content/project.json: store_link: expected a string"},
     };
     for (const auto& [project, expected] : cases) {
@@ -186,7 +199,7 @@ constexpr const char* kFrame = R"({"objects": [
     {"slot": "objects"},
     {"name": "Shelf", "children": [{"name": "First"}, {"slot": "shelf"}]},
     {"id": "tail", "name": "Tail", "components": [{"type": "Probe", "label": "frame"}]}]})";
-} // namespace
+}  // namespace
 
 TEST(LoaderTest, FramedSceneFillsSlotsInOrderAndSharesIds) {
     FixtureContent fixture;
@@ -222,11 +235,15 @@ TEST(LoaderTest, FramedSceneErrorsNameTheFileTheyAreIn) {
          "content/scenes/Main.json: unknown key \"objectz\" (the frame's slots: objects, shelf)"},
         {"slot that is no list", R"({"frame": "f", "objects": [{"id": "hero"}], "shelf": {}})",
          "content/scenes/Main.json: shelf: expected a list of objects"},
-        {"override of a missing id", R"({"frame": "f", "objects": [{"id": "hero"}], "set": {"ghost/Probe.label": "x"}})",
-         "content/scenes/Main.json: set: \"ghost/Probe.label\": expected \"id/Class.field\" or \"id/Child/Class.field\" naming an object id of the scene or its frame"},
-        {"override of a missing field", R"({"frame": "f", "objects": [{"id": "hero"}], "set": {"tail/Probe.colour": 1}})",
+        {"override of a missing id",
+         R"({"frame": "f", "objects": [{"id": "hero"}], "set": {"ghost/Probe.label": "x"}})",
+         "content/scenes/Main.json: set: \"ghost/Probe.label\": expected \"id/Class.field\" or "
+         "\"id/Child/Class.field\" naming an object id of the scene or its frame"},
+        {"override of a missing field",
+         R"({"frame": "f", "objects": [{"id": "hero"}], "set": {"tail/Probe.colour": 1}})",
          "content/scenes/Main.json: object \"Tail\": set: \"Probe.colour\": Probe has no field \"colour\""},
-        {"error in a slot, with the frame's reference overridden", R"({"frame": "f", "set": {"head/AllFields.obj": null}, "objects": [{"name": "x", "tag": "Banana"}]})",
+        {"error in a slot, with the frame's reference overridden",
+         R"({"frame": "f", "set": {"head/AllFields.obj": null}, "objects": [{"name": "x", "tag": "Banana"}]})",
          "content/scenes/Main.json: object \"x\": tag: unknown tag \"Banana\" (add it to content/project.json)"},
         {"a frame reference the scene does not fill", R"({"frame": "f"})",
          "content/frames/f.json: object \"Head\": AllFields.obj: no object with id \"hero\" in this file"},

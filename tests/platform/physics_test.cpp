@@ -66,7 +66,7 @@ protected:
 constexpr float kStep = 0.02f;
 constexpr float kGravity = 9.81f;
 
-} // namespace
+}  // namespace
 
 // ---- motion ----
 
@@ -115,9 +115,10 @@ TEST_F(PhysicsTest, StepLengthFollowsTheClockAtRunTime) {
 }
 
 TEST_F(PhysicsTest, KinematicBodiesMoveTheirObjectsAndStaticOnesFollowTheirObjects) {
-    auto game = scene({object("Lift", {body({{"body_type", "kinematic"}, {"velocity", {0, 1}}}), box()}),
-                       object("Door", {body({{"body_type", "static"}}), box({{"trigger", true}})}, {{"position", {5, 0}}}),
-                       object("Ball", {flying({0, 0}), circle({{"radius", 0.2}}), probe("Ball")}, {{"position", {-5, 0}}})});
+    auto game =
+        scene({object("Lift", {body({{"body_type", "kinematic"}, {"velocity", {0, 1}}}), box()}),
+               object("Door", {body({{"body_type", "static"}}), box({{"trigger", true}})}, {{"position", {5, 0}}}),
+               object("Ball", {flying({0, 0}), circle({{"radius", 0.2}}), probe("Ball")}, {{"position", {-5, 0}}})});
     game->frames(60);
     EXPECT_NEAR(game->find("Lift")->position().y, 1.0f, 0.02f);
     EXPECT_TRUE(events().empty());
@@ -129,9 +130,10 @@ TEST_F(PhysicsTest, KinematicBodiesMoveTheirObjectsAndStaticOnesFollowTheirObjec
 // ---- events ----
 
 TEST_F(PhysicsTest, ContactAndTriggerEventsArriveOnceInOrder) {
-    auto game = scene({object("Ball", {flying({5, 0}), circle({{"radius", 0.25}}), probe("Ball")}, {{"position", {-3, 0}}}),
-                       object("Gate", {box({{"size", {0.5, 2}}, {"trigger", true}}), probe("Gate")}),
-                       object("Wall", {box({{"size", {0.5, 4}}}), probe("Wall")}, {{"position", {3, 0}}})});
+    auto game =
+        scene({object("Ball", {flying({5, 0}), circle({{"radius", 0.25}}), probe("Ball")}, {{"position", {-3, 0}}}),
+               object("Gate", {box({{"size", {0.5, 2}}, {"trigger", true}}), probe("Gate")}),
+               object("Wall", {box({{"size", {0.5, 4}}}), probe("Wall")}, {{"position", {3, 0}}})});
     game->seconds(2);
     EXPECT_EQ(events(), (Log{"Ball:enter Gate", "Gate:enter Ball", "Ball:exit Gate", "Gate:exit Ball",
                              "Ball:contact Wall", "Wall:contact Ball"}));
@@ -142,23 +144,25 @@ TEST_F(PhysicsTest, ContactsNameTheBodyAndTriggersNameTheCollidersObject) {
                                       {"collision_layers", {"Default", "Blade", "Range"}},
                                       {"no_collisions", json::array({json::array({"Range", "Default"})})}});
     // A weapon: blade on the body's object, a stab tip and a cutting edge as children.
-    json weapon = object("Weapon", {flying({6, 0}), box({{"size", {0.6, 0.1}}}), probe("Weapon")},
-                         {{"position", {-3, 0}},
-                          {"children",
-                           {object("Tip", {circle({{"radius", 0.05}}), probe("Tip")}, {{"position", {0.4, 0}}}),
-                            object("Edge", {box({{"size", {0.5, 0.05}}, {"trigger", true}, {"layer", "Blade"}}), probe("Edge")},
-                                   {{"position", {0, 0.1}}})}}});
-    auto game = scene({weapon,
-                       object("Fruit", {circle({{"radius", 0.3}, {"trigger", true}, {"layer", "Range"}}), probe("Fruit")},
-                              {{"position", {0, 0.1}}}),
-                       object("Plate", {box({{"size", {0.2, 2}}}), probe("Plate"), {{"type", "Reactor"}, {"action", "none"}}},
-                              {{"position", {2, 0}}})});
+    json weapon =
+        object("Weapon", {flying({6, 0}), box({{"size", {0.6, 0.1}}}), probe("Weapon")},
+               {{"position", {-3, 0}},
+                {"children",
+                 {object("Tip", {circle({{"radius", 0.05}}), probe("Tip")}, {{"position", {0.4, 0}}}),
+                  object("Edge", {box({{"size", {0.5, 0.05}}, {"trigger", true}, {"layer", "Blade"}}), probe("Edge")},
+                         {{"position", {0, 0.1}}})}}});
+    auto game =
+        scene({weapon,
+               object("Fruit", {circle({{"radius", 0.3}, {"trigger", true}, {"layer", "Range"}}), probe("Fruit")},
+                      {{"position", {0, 0.1}}}),
+               object("Plate", {box({{"size", {0.2, 2}}}), probe("Plate"), {{"type", "Reactor"}, {"action", "none"}}},
+                      {{"position", {2, 0}}})});
     Reactor* r = game->get<Reactor>("Plate");
     game->seconds(1);
-    EXPECT_EQ(events(), (Log{"Edge:enter Fruit", "Weapon:enter Fruit", "Fruit:enter Edge",  //
-                             "Edge:exit Fruit", "Weapon:exit Fruit", "Fruit:exit Edge",     //
-                             "Tip:contact Plate", "Weapon:contact Plate", "Plate:contact Weapon",
-                             "reactor:none Weapon"}));
+    EXPECT_EQ(events(),
+              (Log{"Edge:enter Fruit", "Weapon:enter Fruit", "Fruit:enter Edge",  //
+                   "Edge:exit Fruit", "Weapon:exit Fruit", "Fruit:exit Edge",  //
+                   "Tip:contact Plate", "Weapon:contact Plate", "Plate:contact Weapon", "reactor:none Weapon"}));
     // Seen from the plate: the weapon came from the left at 6 units a second.
     EXPECT_NEAR(r->relative_velocity.x, 6.0f, 1e-3);
     EXPECT_NEAR(r->relative_velocity.y, 0.0f, 1e-3);
@@ -170,14 +174,15 @@ TEST_F(PhysicsTest, CollisionLayersThatDoNotMeetNeverCollideOrTrigger) {
     fixture.file("project.json", json{{"tags", {"Untagged"}},
                                       {"collision_layers", {"Default", "Blade", "Range"}},
                                       {"no_collisions", json::array({json::array({"Range", "Default"})})}});
-    auto game = scene({object("Zone", {box({{"size", {4, 4}}, {"trigger", true}, {"layer", "Range"}}), probe("Zone")}),
-                       object("Plain", {body({{"gravity_scale", 0}}), circle({{"radius", 0.2}})}, {{"position", {-1, 0}}}),
-                       object("Sharp", {body({{"gravity_scale", 0}}), circle({{"radius", 0.2}, {"layer", "Blade"}})},
-                              {{"position", {1, 0}}}),
-                       object("Floor", {body({{"body_type", "static"}}), box({{"size", {10, 1}}, {"layer", "Range"}})},
-                              {{"position", {0, -5}}}),
-                       object("Rock", {body(), circle({{"radius", 0.2}})}, {{"position", {-2, -3}}}),
-                       object("Stud", {body(), circle({{"radius", 0.2}, {"layer", "Blade"}})}, {{"position", {2, -3}}})});
+    auto game =
+        scene({object("Zone", {box({{"size", {4, 4}}, {"trigger", true}, {"layer", "Range"}}), probe("Zone")}),
+               object("Plain", {body({{"gravity_scale", 0}}), circle({{"radius", 0.2}})}, {{"position", {-1, 0}}}),
+               object("Sharp", {body({{"gravity_scale", 0}}), circle({{"radius", 0.2}, {"layer", "Blade"}})},
+                      {{"position", {1, 0}}}),
+               object("Floor", {body({{"body_type", "static"}}), box({{"size", {10, 1}}, {"layer", "Range"}})},
+                      {{"position", {0, -5}}}),
+               object("Rock", {body(), circle({{"radius", 0.2}})}, {{"position", {-2, -3}}}),
+               object("Stud", {body(), circle({{"radius", 0.2}, {"layer", "Blade"}})}, {{"position", {2, -3}}})});
     game->seconds(1.5);
     EXPECT_EQ(events(), (Log{"Zone:enter Sharp"}));
     EXPECT_LT(game->find("Rock")->position().y, -6.0f);  // fell through the floor
@@ -193,13 +198,22 @@ TEST_F(PhysicsTest, StuckWeaponCarriedByAMovingObjectKeepsItsTriggerPair) {
         std::function<void(TestGame&)> move_out;
     };
     const std::vector<Case> cases = {
-        {"kinematic target", {body({{"body_type", "kinematic"}}), box({{"size", {0.4, 0.4}}})},
-         [](TestGame& g) { g.get<Body>("Target")->set_velocity({0, 4}); }},
+        {"kinematic target",
+         {body({{"body_type", "kinematic"}}), box({{"size", {0.4, 0.4}}})},
+         [](TestGame& g) {
+             g.get<Body>("Target")->set_velocity({0, 4});
+         }},
         // Heavy, so the strike barely pushes it; the weapon's shape joins its body.
-        {"dynamic target", {body({{"gravity_scale", 0}, {"mass", 1000}}), box({{"size", {0.4, 0.4}}})},
-         [](TestGame& g) { g.get<Body>("Target")->set_velocity({0, 4}); }},
-        {"bodiless target moved by script", {box({{"size", {0.4, 0.4}}})},
-         [](TestGame& g) { g.find("Target")->set_position({0.5, 5}); }},
+        {"dynamic target",
+         {body({{"gravity_scale", 0}, {"mass", 1000}}), box({{"size", {0.4, 0.4}}})},
+         [](TestGame& g) {
+             g.get<Body>("Target")->set_velocity({0, 4});
+         }},
+        {"bodiless target moved by script",
+         {box({{"size", {0.4, 0.4}}})},
+         [](TestGame& g) {
+             g.find("Target")->set_position({0.5, 5});
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,13 +224,15 @@ TEST_F(PhysicsTest, StuckWeaponCarriedByAMovingObjectKeepsItsTriggerPair) {
                                           {"collision_layers", {"Default", "Blade", "Range"}},
                                           {"no_collisions", json::array({json::array({"Range", "Default"})})}});
         auto game = TestGame::with_scene(
-            content, {{"objects",
-                       {object("Range", {box({{"size", {3, 3}}, {"trigger", true}, {"layer", "Range"}}), probe("Range")}),
-                        object("Target", c.target_components, {{"position", {0.5, 0}}}),
-                        object("Weapon",
-                               {flying({5, 0}), box({{"size", {0.5, 0.1}}, {"layer", "Blade"}}),
-                                {{"type", "Reactor"}, {"label", "weapon"}, {"action", "stick"}}},
-                               {{"position", {-3, 0}}})}}});
+            content,
+            {{"objects",
+              {object("Range", {box({{"size", {3, 3}}, {"trigger", true}, {"layer", "Range"}}), probe("Range")}),
+               object("Target", c.target_components, {{"position", {0.5, 0}}}),
+               object("Weapon",
+                      {flying({5, 0}),
+                       box({{"size", {0.5, 0.1}}, {"layer", "Blade"}}),
+                       {{"type", "Reactor"}, {"label", "weapon"}, {"action", "stick"}}},
+                      {{"position", {-3, 0}}})}}});
         game->seconds(1.5);
         EXPECT_EQ(events(), (Log{"Range:enter Weapon", "weapon:stick Target"}));
         Object* weapon = game->find("Weapon");
@@ -266,7 +282,8 @@ TEST_F(PhysicsTest, LeavingTheWorldInsideATriggerGivesTheAreaAnExit) {
     const std::vector<Case> cases = {
         {"destroyed between frames", [](TestGame& g) { g.engine().destroy(g.find("Ball")); }, {"Zone:exit Ball"}},
         {"switched off", [](TestGame& g) { g.find("Ball")->set_active(false); }, {"Zone:exit Ball"}},
-        {"collider removed", [](TestGame& g) { g.engine().destroy(g.find("Ball")->get<CircleCollider>()); },
+        {"collider removed",
+         [](TestGame& g) { g.engine().destroy(g.find("Ball")->get<CircleCollider>()); },
          {"Zone:exit Ball"}},
         {"zone switched off", [](TestGame& g) { g.find("Zone")->set_active(false); }, {"Ball:exit Zone"}},
     };
@@ -274,9 +291,10 @@ TEST_F(PhysicsTest, LeavingTheWorldInsideATriggerGivesTheAreaAnExit) {
         SCOPED_TRACE(c.name);
         hook_log().clear();
         FixtureContent content;
-        auto game = TestGame::with_scene(content, {{"objects",
-                                                    {object("Zone", {box({{"size", {4, 4}}, {"trigger", true}}), probe("Zone")}),
-                                                     object("Ball", {flying({0, 0}), circle(), probe("Ball")})}}});
+        auto game = TestGame::with_scene(content,
+                                         {{"objects",
+                                           {object("Zone", {box({{"size", {4, 4}}, {"trigger", true}}), probe("Zone")}),
+                                            object("Ball", {flying({0, 0}), circle(), probe("Ball")})}}});
         game->frames(3);
         c.leave(*game);
         game->frames(3);
@@ -298,10 +316,11 @@ TEST_F(PhysicsTest, ObjectSwitchedOffInsideATriggerEntersAgainWhenSwitchedOn) {
 }
 
 TEST_F(PhysicsTest, DestroyedFromItsOwnEnterTheOtherSideStillGetsTheExit) {
-    auto game = scene({object("Zone",
-                              {box({{"size", {4, 4}}, {"trigger", true}}), probe("Zone"),
+    auto game =
+        scene({object("Zone", {box({{"size", {4, 4}}, {"trigger", true}}),
+                               probe("Zone"),
                                {{"type", "Reactor"}, {"label", "zone"}, {"on", "enter"}, {"action", "destroy"}}}),
-                       object("Ball", {flying({0, 0}), circle(), probe("Ball")})});
+               object("Ball", {flying({0, 0}), circle(), probe("Ball")})});
     game->frames(3);
     // The ball is marked in the zone's handler: it hears nothing more, the zone hears it leave.
     EXPECT_EQ(events(), (Log{"Zone:enter Ball", "zone:destroy Ball", "Zone:exit Ball"}));
@@ -313,7 +332,7 @@ TEST_F(PhysicsTest, ChangesMadeInsideHandlersApplyAfterTheStep) {
     struct Case {
         const char* action;
         const char* target;  // "" for the other party
-        json wall;           // the wall's components besides its probe
+        json wall;  // the wall's components besides its probe
         std::function<void(TestGame&)> check;
     };
     const json solid_wall = json::array({box({{"size", {0.5, 3}}})});
@@ -380,10 +399,10 @@ TEST_F(PhysicsTest, ChangesMadeInsideHandlersApplyAfterTheStep) {
         json reactor = {{"type", "Reactor"}, {"label", "ball"}, {"action", c.action}};
         if (*c.target) reactor["target"] = c.target;
         auto game = TestGame::with_scene(
-            content, {{"objects",
-                       {object("Ball", {flying({4, 0}), circle({{"radius", 0.25}}), reactor}, {{"position", {-2, 0}}}),
-                        object("Wall", wall),
-                        object("Spare", {body(), circle()}, {{"active", false}, {"position", {0, 5}}})}}});
+            content,
+            {{"objects",
+              {object("Ball", {flying({4, 0}), circle({{"radius", 0.25}}), reactor}, {{"position", {-2, 0}}}),
+               object("Wall", wall), object("Spare", {body(), circle()}, {{"active", false}, {"position", {0, 5}}})}}});
         game->seconds(1);
         EXPECT_EQ(game->get<Reactor>("Ball")->reactions, 1);
         EXPECT_EQ(game->errors(), std::vector<std::string>{});
@@ -394,8 +413,7 @@ TEST_F(PhysicsTest, ChangesMadeInsideHandlersApplyAfterTheStep) {
 // ---- bodies and joints at run time ----
 
 TEST_F(PhysicsTest, BodiesAddedAndRemovedAtRunTime) {
-    auto game = scene({object("Floor", {box({{"size", {10, 0.5}}})}),
-                       object("Crate", {box()}, {{"position", {0, 2}}}),
+    auto game = scene({object("Floor", {box({{"size", {10, 0.5}}})}), object("Crate", {box()}, {{"position", {0, 2}}}),
                        object("Ball", {circle({{"radius", 0.25}})}, {{"position", {0, 4}}})});
     game->frames(10);
     EXPECT_EQ(game->find("Crate")->position(), (Vec2{0, 2}));  // no body: it stays
@@ -424,7 +442,8 @@ TEST_F(PhysicsTest, HingeHoldsUntilRemoved) {
     };
     const std::vector<Case> cases = {
         {"anchored to the world", json::array(), {{"type", "HingeJoint"}, {"anchor", {-1, 0}}}},
-        {"connected to a body", json::array({object("Post", {body({{"body_type", "static"}})})}),
+        {"connected to a body",
+         json::array({object("Post", {body({{"body_type", "static"}})})}),
          {{"type", "HingeJoint"}, {"anchor", {-1, 0}}, {"connected_body", "Post"}}},
     };
     for (const Case& c : cases) {
@@ -491,7 +510,8 @@ TEST_F(PhysicsTest, BadShapesLayersAndHingesAreReportedOnceAndNeverReachBox2D) {
     const std::vector<Case> cases = {
         {{{"type", "PolygonCollider"}, {"points", {{0, 0}, {1, 0}}}},
          "PolygonCollider.points: expected 3 to 8 points, got 2"},
-        {{{"type", "PolygonCollider"}, {"points", {{0, 0}, {1, 0}, {2, 0.5}, {2, 1}, {1.5, 1.5}, {1, 2}, {0, 2}, {-1, 1}, {-0.5, 0.2}}}},
+        {{{"type", "PolygonCollider"},
+          {"points", {{0, 0}, {1, 0}, {2, 0.5}, {2, 1}, {1.5, 1.5}, {1, 2}, {0, 2}, {-1, 1}, {-0.5, 0.2}}}},
          "PolygonCollider.points: expected 3 to 8 points, got 9"},
         {{{"type", "PolygonCollider"}, {"points", {{0, 0}, {2, 0}, {1, 0.5}, {2, 2}, {0, 2}}}},
          "PolygonCollider.points: expected a convex outline with its points in order around it, but points[3] lies on "
@@ -500,14 +520,17 @@ TEST_F(PhysicsTest, BadShapesLayersAndHingesAreReportedOnceAndNeverReachBox2D) {
          "PolygonCollider.points: expected a convex outline with its points in order around it, but points[3] lies on "
          "the other side of the edge from points[1] to points[2]"},
         {{{"type", "PolygonCollider"}, {"points", {{0, 0}, {1, 0}, {2, 0}}}},
-         "PolygonCollider.points: expected a convex outline, but points[2] lies on the line from points[0] to points[1]"},
+         "PolygonCollider.points: expected a convex outline, but points[2] lies on the line from points[0] to "
+         "points[1]"},
         {{{"type", "PolygonCollider"}, {"points", {{0, 0}, {1, 0}, {1, 0}, {0, 1}}}},
          "PolygonCollider.points: expected different points, but points[1] and points[2] are the same"},
         {{{"type", "PolygonCollider"}}, "PolygonCollider.points: expected 3 to 8 points, got 0"},
-        {{{"type", "BoxCollider"}, {"size", {0, 1}}}, "BoxCollider.size: expected a width and a height above 0, got [0, 1]"},
+        {{{"type", "BoxCollider"}, {"size", {0, 1}}},
+         "BoxCollider.size: expected a width and a height above 0, got [0, 1]"},
         {{{"type", "CircleCollider"}, {"radius", -1}}, "CircleCollider.radius: expected a number above 0, got -1"},
         {{{"type", "CircleCollider"}, {"layer", "Nope"}},
-         "CircleCollider.layer: unknown collision layer \"Nope\" (content/project.json lists \"Default\", \"Blade\", \"Range\")"},
+         "CircleCollider.layer: unknown collision layer \"Nope\" (content/project.json lists \"Default\", \"Blade\", "
+         "\"Range\")"},
         {{{"type", "HingeJoint"}}, "HingeJoint: needs a Body on the same object"},
     };
     for (const Case& c : cases) {
@@ -520,7 +543,8 @@ TEST_F(PhysicsTest, BadShapesLayersAndHingesAreReportedOnceAndNeverReachBox2D) {
         game->frames(10);  // a bad shape handed to Box2D would abort here
         EXPECT_EQ(game->errors(), std::vector<std::string>{"object \"Holder/Piece\": " + c.error});
         std::vector<std::string> checked;
-        validate_physics(*game->find("Holder"), game->engine().content().project(), "content/scenes/Main.json", checked);
+        validate_physics(*game->find("Holder"), game->engine().content().project(), "content/scenes/Main.json",
+                         checked);
         EXPECT_EQ(checked, std::vector<std::string>{"content/scenes/Main.json: object \"Holder/Piece\": " + c.error});
         // The content check finds it too, though it never lets anything join the world.
         const auto problems = check_content(content.root(), test_registry());
@@ -530,14 +554,14 @@ TEST_F(PhysicsTest, BadShapesLayersAndHingesAreReportedOnceAndNeverReachBox2D) {
 }
 
 TEST_F(PhysicsTest, ConvexPolygonsInEitherOrderAreAccepted) {
-    for (const std::vector<Vec2>& points : {std::vector<Vec2>{{0, 0}, {1, 0}, {0.5f, 1}},
-                                            std::vector<Vec2>{{0.5f, 1}, {1, 0}, {0, 0}},
-                                            std::vector<Vec2>{{-0.5f, -0.05f}, {0.4f, -0.05f}, {0.5f, 0}, {0.4f, 0.05f},
-                                                              {-0.5f, 0.05f}}})
+    for (const std::vector<Vec2>& points :
+         {std::vector<Vec2>{{0, 0}, {1, 0}, {0.5f, 1}}, std::vector<Vec2>{{0.5f, 1}, {1, 0}, {0, 0}},
+          std::vector<Vec2>{{-0.5f, -0.05f}, {0.4f, -0.05f}, {0.5f, 0}, {0.4f, 0.05f}, {-0.5f, 0.05f}}})
         EXPECT_EQ(PolygonCollider::validate(points), "");
-    auto game = scene({object("Floor", {box({{"size", {10, 1}}})}),
-                       object("Wedge", {body(), {{"type", "PolygonCollider"}, {"points", {{-0.5, 0}, {0.5, 0}, {0, 1}}}}},
-                              {{"position", {0, 2}}})});
+    auto game =
+        scene({object("Floor", {box({{"size", {10, 1}}})}),
+               object("Wedge", {body(), {{"type", "PolygonCollider"}, {"points", {{-0.5, 0}, {0.5, 0}, {0, 1}}}}},
+                      {{"position", {0, 2}}})});
     game->seconds(2);
     EXPECT_NEAR(game->find("Wedge")->position().y, 0.5f, 0.03f);
     EXPECT_TRUE(game->errors().empty());
@@ -548,5 +572,6 @@ TEST_F(PhysicsTest, PolygonSetAtRunTimeIsCheckedAndReported) {
     game->frames(2);
     game->get<PolygonCollider>("Piece")->set_points({{0, 0}, {1, 1}});
     game->frames(2);
-    EXPECT_EQ(game->errors(), std::vector<std::string>{"object \"Piece\": PolygonCollider.points: expected 3 to 8 points, got 2"});
+    EXPECT_EQ(game->errors(),
+              std::vector<std::string>{"object \"Piece\": PolygonCollider.points: expected 3 to 8 points, got 2"});
 }

@@ -31,7 +31,7 @@ protected:
     FixtureContent fixture;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SequenceTest, StartRunsToTheFirstWaitAndWaitsCountGameTime) {
     struct Case {
@@ -40,8 +40,8 @@ TEST_F(SequenceTest, StartRunsToTheFirstWaitAndWaitsCountGameTime) {
         int frames_to_middle;  // frames after the starting one
     };
     // Frames of 1/60 s: a wait resumes on the first frame whose game time has reached it.
-    for (const Case& c : {Case{1.0f, 1.0f, 60}, Case{0.5f, 1.0f, 30}, Case{1.75f, 1.0f, 105},
-                          Case{0.0f, 1.0f, 1}, Case{1.0f, 0.5f, 120}, Case{0.25f, 2.0f, 8}}) {
+    for (const Case& c : {Case{1.0f, 1.0f, 60}, Case{0.5f, 1.0f, 30}, Case{1.75f, 1.0f, 105}, Case{0.0f, 1.0f, 1},
+                          Case{1.0f, 0.5f, 120}, Case{0.25f, 2.0f, 8}}) {
         SCOPED_TRACE(testing::Message() << "wait " << c.first << " at scale " << c.scale);
         hook_log().clear();
         FixtureContent fx;

@@ -77,7 +77,7 @@ public:
     enum class Step { none, read, write, flush_file, copy, rename, flush_dir };
 
     Step fail = Step::none;
-    fs::path fail_read_of; // read fails only for this path when set
+    fs::path fail_read_of;  // read fails only for this path when set
     std::vector<std::string> calls;
 
     bool read_all(const fs::path& file, std::string& out) override {
@@ -119,8 +119,7 @@ public:
 
 // Checks that `err` is exactly one line about `file` that mentions `reason` and ends
 // with `then`.
-void expect_one_line(const std::string& err, const fs::path& file, const std::string& reason,
-                     const std::string& then) {
+void expect_one_line(const std::string& err, const fs::path& file, const std::string& reason, const std::string& then) {
     const std::string head = "settings: " + file.string() + ": ";
     const std::string tail = "; " + then + "\n";
     EXPECT_EQ(err.rfind(head, 0), 0u) << err;
@@ -138,7 +137,7 @@ TEST(SettingsMemory, ReadsWritesAndSavesWithoutAFile) {
     s.set("level", -4);
     s.set("points", 0);
     EXPECT_EQ(s.get("level"), -4);
-    EXPECT_TRUE(s.has("points")); // present even when 0
+    EXPECT_TRUE(s.has("points"));  // present even when 0
     EXPECT_EQ(s.values(), (Values{{"level", -4}, {"points", 0}}));
 
     std::vector<Values> saved;
@@ -199,8 +198,8 @@ struct Damage {
 };
 
 std::string file_with(const std::string& values, const std::string& extra = "") {
-    return R"({"format": "nagekiri-settings", "version": 1, "values": )" + values +
-           R"(, "checksum": "00000000")" + extra + "}";
+    return R"({"format": "nagekiri-settings", "version": 1, "values": )" + values + R"(, "checksum": "00000000")" +
+           extra + "}";
 }
 
 TEST_F(SettingsTest, DamagedFileFallsBackToTheBackupWithOneLine) {
@@ -224,8 +223,7 @@ TEST_F(SettingsTest, DamagedFileFallsBackToTheBackupWithOneLine) {
         {"no format", R"({"version": 1, "values": {}, "checksum": "0"})", "\"format\": expected"},
         {"newer version", R"({"format": "nagekiri-settings", "version": 2, "values": {}, "checksum": "0"})",
          "\"version\": expected 1, found 2"},
-        {"version as text",
-         R"({"format": "nagekiri-settings", "version": "1", "values": {}, "checksum": "0"})",
+        {"version as text", R"({"format": "nagekiri-settings", "version": "1", "values": {}, "checksum": "0"})",
          "\"version\": expected 1, found \"1\""},
         {"values array", file_with("[1]"), "\"values\": expected an object of integers, found [1]"},
         {"no values", R"({"format": "nagekiri-settings", "version": 1, "checksum": "0"})",
@@ -235,11 +233,9 @@ TEST_F(SettingsTest, DamagedFileFallsBackToTheBackupWithOneLine) {
         {"numeric checksum", R"({"format": "nagekiri-settings", "version": 1, "values": {}, "checksum": 5})",
          "\"checksum\": expected a string"},
         {"unknown key", file_with("{}", R"(, "extra": 1)"), "unexpected key \"extra\" at the top level"},
-        {"fraction", file_with(R"({"level": 1.5})"),
-         "\"values\".\"level\": expected a 32-bit integer, found 1.5"},
+        {"fraction", file_with(R"({"level": 1.5})"), "\"values\".\"level\": expected a 32-bit integer, found 1.5"},
         {"whole float", file_with(R"({"level": 1.0})"), "\"values\".\"level\": expected a 32-bit integer"},
-        {"text value", file_with(R"({"level": "7"})"),
-         "\"values\".\"level\": expected a 32-bit integer, found \"7\""},
+        {"text value", file_with(R"({"level": "7"})"), "\"values\".\"level\": expected a 32-bit integer, found \"7\""},
         {"bool value", file_with(R"({"level": true})"), "found true"},
         {"null value", file_with(R"({"level": null})"), "found null"},
         {"object value", file_with(R"({"level": {"a": 1}})"), "found {\"a\":1}"},
@@ -278,7 +274,7 @@ TEST_F(SettingsTest, FileTruncatedAtAnyLengthFallsBackToTheBackup) {
         EXPECT_EQ(values, kOlder);
         expect_one_line(err, m_file, len == 0 ? "empty file" : "not valid JSON", "using the backup");
     }
-    write_text(m_file, full); // only the final newline gone: still good
+    write_text(m_file, full);  // only the final newline gone: still good
     Values values;
     EXPECT_EQ(load_capturing(m_file, values), "");
     EXPECT_EQ(values, kCurrent);
@@ -349,7 +345,7 @@ TEST_F(SettingsTest, FolderInPlaceOfTheFileIsReportedAndSavesFailQuietly) {
     EXPECT_TRUE(fs::is_directory(m_file));
     Values values;
     load_capturing(m_file, values);
-    EXPECT_EQ(values, kOlder); // the backup was not replaced by the folder
+    EXPECT_EQ(values, kOlder);  // the backup was not replaced by the folder
 
     fs::remove(m_file);
     EXPECT_TRUE(s.save());
@@ -417,5 +413,5 @@ TEST_F(SettingsTest, FailedSaveLeavesOldOrNewValuesOnDisk) {
     }
 }
 
-} // namespace
-} // namespace nk
+}  // namespace
+}  // namespace nk

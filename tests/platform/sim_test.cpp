@@ -37,7 +37,7 @@ protected:
     std::ostringstream out, err;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(SimTest, PrintsLoadsTracesAndTheEnd) {
     ASSERT_EQ(run({{"settings", {{"level", 6}}},
@@ -67,8 +67,10 @@ TEST_F(SimTest, BadScriptsGetAClearMessageAndExitTwo) {
     const Case cases[] = {
         {{{"stepz", json::array()}}, "script.json: unknown key \"stepz\"\n"},
         {{{"scene", "Nowhere"}}, "script.json: scene: \"Nowhere\" is not in the scene list\n"},
-        {{{"steps", {{{"jump", 1}}}}}, "script.json: steps[0]: unknown step \"jump\" (frames, seconds, down, move, up, drag, tap, press, call)\n"},
-        {{{"steps", {{{"frames", -1}}}}}, "script.json: steps[0].frames: expected a whole number of frames >= 0, got -1\n"},
+        {{{"steps", {{{"jump", 1}}}}},
+         "script.json: steps[0]: unknown step \"jump\" (frames, seconds, down, move, up, drag, tap, press, call)\n"},
+        {{{"steps", {{{"frames", -1}}}}},
+         "script.json: steps[0].frames: expected a whole number of frames >= 0, got -1\n"},
         {{{"steps", {{{"down", {1}}}}}}, "script.json: steps[0].down: expected a point [x, y], got [1]\n"},
         {{{"steps", {{{"tap", "Ghost"}}}}}, "script.json: steps[0].tap: no active object named \"Ghost\"\n"},
         {{{"settings", {{"level", 1.5}}}}, "script.json: settings.level: expected a 32-bit integer, got 1.5\n"},

@@ -70,11 +70,11 @@ TEST(Synth, PeakIsTheAskedLevelEvenWhenTheMixClips) {
         const char* gain;
         double expected_db;
     };
-    for (const Case c : {Case{"", "0.05", -3.0}, Case{R"("peak_db": -12,)", "1", -12.0},
-                         Case{R"("peak_db": 0,)", "10", 0.0}}) {
+    for (const Case c :
+         {Case{"", "0.05", -3.0}, Case{R"("peak_db": -12,)", "1", -12.0}, Case{R"("peak_db": 0,)", "10", 0.0}}) {
         const auto clip =
-            render(std::string(R"({"length": 0.3, )") + c.peak + R"("layers": [{"type": "noise", "gain": )" +
-                   c.gain + R"(}, {"type": "sine", "freq": 300, "gain": )" + c.gain + "}]}");
+            render(std::string(R"({"length": 0.3, )") + c.peak + R"("layers": [{"type": "noise", "gain": )" + c.gain +
+                   R"(}, {"type": "sine", "freq": 300, "gain": )" + c.gain + "}]}");
         EXPECT_NEAR(peak_of(clip.samples), std::pow(10.0, c.expected_db / 20.0), 1e-5) << c.gain;
     }
 }
@@ -94,12 +94,12 @@ TEST(Synth, ExtremeButValidSettingsStayFinite) {
 TEST(Synth, LayerIsSilentBeforeItsStartAndAfterItsRelease) {
     const auto clip = render(R"({"length": 0.5, "layers": [{"type": "square", "freq": 330, "start": 0.2,
         "duration": 0.1, "envelope": {"attack": 0.01, "release": 0.05}}]})");
-    const size_t start = 8820, end = 15435; // 0.2 s and 0.35 s
+    const size_t start = 8820, end = 15435;  // 0.2 s and 0.35 s
     EXPECT_EQ(peak_of(clip.samples, 0, start), 0.0f);
     EXPECT_EQ(peak_of(clip.samples, end), 0.0f);
-    EXPECT_GT(peak_of(clip.samples, start, start + 50), 0.0f);         // the attack has begun
-    EXPECT_GT(peak_of(clip.samples, end - 900, end), 0.0f);            // the release is still fading
-    EXPECT_GT(peak_of(clip.samples, start + 882, start + 4410), 0.6f); // held at full level
+    EXPECT_GT(peak_of(clip.samples, start, start + 50), 0.0f);  // the attack has begun
+    EXPECT_GT(peak_of(clip.samples, end - 900, end), 0.0f);  // the release is still fading
+    EXPECT_GT(peak_of(clip.samples, start + 882, start + 4410), 0.6f);  // held at full level
 }
 
 TEST(Synth, RepeatsSoundAtTheirIntervals) {
@@ -108,7 +108,7 @@ TEST(Synth, RepeatsSoundAtTheirIntervals) {
     for (double t : {0.0, 0.3, 0.6}) {
         const size_t i = size_t(t * 44100);
         EXPECT_GT(peak_of(clip.samples, i, i + 800), 0.1f) << t;
-        EXPECT_EQ(peak_of(clip.samples, i + 1400, i + 13000), 0.0f) << t; // quiet between claps
+        EXPECT_EQ(peak_of(clip.samples, i + 1400, i + 13000), 0.0f) << t;  // quiet between claps
     }
 }
 
@@ -121,7 +121,7 @@ TEST(Synth, LowPassRemovesHighContent) {
     const size_t n = plain.samples.size();
     EXPECT_GT(crossing_rate(plain.samples, 0, n), 0.4);
     EXPECT_LT(crossing_rate(low.samples, 0, n), 0.05);
-    EXPECT_LT(crossing_rate(one_pole.samples, 0, n), 0.25); // gentler slope, still far below white
+    EXPECT_LT(crossing_rate(one_pole.samples, 0, n), 0.25);  // gentler slope, still far below white
 }
 
 TEST(Synth, CutoffSlideOpensTheFilterOverTime) {
@@ -156,9 +156,8 @@ double pitch_of(const std::vector<float>& s, size_t from, size_t to, double expe
 TEST(Synth, PluckedStringIsInTune) {
     for (const double f : {110.0, 440.0, 1200.0}) {
         for (const char* brightness : {"0.1", "0.9"}) {
-            const auto clip =
-                render(R"({"length": 0.6, "layers": [{"type": "pluck", "freq": )" + std::to_string(f) +
-                       R"(, "ring": 3, "brightness": )" + brightness + "}]}");
+            const auto clip = render(R"({"length": 0.6, "layers": [{"type": "pluck", "freq": )" + std::to_string(f) +
+                                     R"(, "ring": 3, "brightness": )" + brightness + "}]}");
             const double cents = 1200.0 * std::log2(pitch_of(clip.samples, 4410, 22050, f) / f);
             EXPECT_NEAR(cents, 0.0, 3.0) << f << " Hz, brightness " << brightness;
         }
@@ -189,12 +188,12 @@ TEST(Synth, LoopCarriesItsTailOverTheSeamWithoutAJump) {
     ASSERT_TRUE(clip.loop);
     const auto& s = clip.samples;
     EXPECT_LE(std::abs(s.front() - s.back()), largest_step(s) * 1.01f);
-    EXPECT_GT(std::abs(s.front()), 0.1f); // the release really sounds at the start
+    EXPECT_GT(std::abs(s.front()), 0.1f);  // the release really sounds at the start
 
     const auto tail = render(R"({"length": 1.0, "loop": true, "layers": [
         {"type": "pluck", "freq": 300, "start": 0.8, "duration": 0.4}]})");
-    EXPECT_GT(peak_of(tail.samples, 0, 4410), 0.01f);                  // the pluck rings on at the start
-    EXPECT_EQ(peak_of(tail.samples, 0.25 * 44100, 0.8 * 44100), 0.0f); // ...and ends where it should
+    EXPECT_GT(peak_of(tail.samples, 0, 4410), 0.01f);  // the pluck rings on at the start
+    EXPECT_EQ(peak_of(tail.samples, 0.25 * 44100, 0.8 * 44100), 0.0f);  // ...and ends where it should
 }
 
 TEST(Synth, ShippedSoundsAllLoad) {
@@ -239,8 +238,7 @@ TEST(Synth, BadDefinitionsGiveOneExactLine) {
         {"[]", "f.json: top level: expected an object, got []"},
         {"{" + ok_layers + "}", "f.json: length: missing, expected a number from 0.01 to 60"},
         {R"({"length": 1, "lenght": 2, )" + ok_layers + "}", "f.json: lenght: unknown key"},
-        {R"({"length": 1, "loop": "yes", )" + ok_layers + "}",
-         "f.json: loop: expected true or false, got \"yes\""},
+        {R"({"length": 1, "loop": "yes", )" + ok_layers + "}", "f.json: loop: expected true or false, got \"yes\""},
         {R"({"length": 1, "peak_db": 3, )" + ok_layers + "}",
          "f.json: peak_db: expected a number from -60 to 0, got 3"},
         {R"({"length": 1, "layers": []})", "f.json: layers: expected a list of 1 to 256 layers, got []"},
@@ -295,13 +293,12 @@ TEST(Synth, BadDefinitionsGiveOneExactLine) {
 
 TEST(Synth, EveryProblemInADefinitionIsReported) {
     std::vector<std::string> errors;
-    const auto clip =
-        synthesize(json::parse(R"({"length": -1, "layers": [{"type": "noise", "gain": "loud"}]})"), "f",
-                   "f.json", errors);
+    const auto clip = synthesize(json::parse(R"({"length": -1, "layers": [{"type": "noise", "gain": "loud"}]})"), "f",
+                                 "f.json", errors);
     EXPECT_FALSE(clip.has_value());
-    EXPECT_EQ(errors, (std::vector<std::string>{
-                          "f.json: length: expected a number from 0.01 to 60, got -1",
-                          "f.json: layers[0].gain: expected a number from 0 to 10, got \"loud\""}));
+    EXPECT_EQ(errors,
+              (std::vector<std::string>{"f.json: length: expected a number from 0.01 to 60, got -1",
+                                        "f.json: layers[0].gain: expected a number from 0 to 10, got \"loud\""}));
 }
 
 class SoundFolder : public ::testing::Test {
@@ -332,8 +329,7 @@ TEST_F(SoundFolder, BadFilesAreReportedAndTheRestStillLoad) {
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0].rfind((m_dir / "broken.json").string() + ": parse error at line 3, column 12", 0), 0u)
         << errors[0];
-    EXPECT_EQ(errors[1],
-              (m_dir / "wrong.json").string() + ": layers[0].gain: expected a number from 0 to 10, got -1");
+    EXPECT_EQ(errors[1], (m_dir / "wrong.json").string() + ": layers[0].gain: expected a number from 0 to 10, got -1");
 }
 
 TEST_F(SoundFolder, MissingFolderIsOneError) {
@@ -341,10 +337,9 @@ TEST_F(SoundFolder, MissingFolderIsOneError) {
     std::vector<std::string> errors;
     EXPECT_FALSE(library.load_dir(m_dir / "absent", errors));
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind((m_dir / "absent").string() + ": cannot read the sound folder", 0), 0u)
-        << errors[0];
+    EXPECT_EQ(errors[0].rfind((m_dir / "absent").string() + ": cannot read the sound folder", 0), 0u) << errors[0];
     EXPECT_TRUE(library.names().empty());
 }
 
-} // namespace
-} // namespace nk
+}  // namespace
+}  // namespace nk

@@ -20,25 +20,29 @@ protected:
                             {"name", "Set"},
                             {"components", {{{"type", "AllFields"}, {"obj", "root/Blade"}, {"i", 7}}}},
                             {"children",
-                             {{{"id", "blade"}, {"name", "Blade"}, {"position", {1, 0}},
+                             {{{"id", "blade"},
+                               {"name", "Blade"},
+                               {"position", {1, 0}},
                                {"components", {{{"type", "Probe"}, {"label", "blade"}}}}}}}}}});
         fixture.file("templates/pair.json",
                      json{{"object",
                            {{"name", "Pair"},
-                            {"children", {{{"template", "set"}, {"name", "Left"}}, {{"template", "set"}, {"name", "Right"}}}}}}});
+                            {"children",
+                             {{{"template", "set"}, {"name", "Left"}}, {{"template", "set"}, {"name", "Right"}}}}}}});
     }
     FixtureContent fixture;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(TemplateTest, CopyRemapsReferencesInsideTheTreeAndKeepsThoseOutside) {
-    json original = {{"id", "orig"},
-                     {"name", "Original"},
-                     {"active", false},
-                     {"components", {{{"type", "AllFields"}, {"obj", "orig/Kid"}, {"probe", "outside"}, {"i", 3},
-                                      {"objs", {"orig", "outside"}}}}},
-                     {"children", {{{"name", "Kid"}}}}};
+    json original = {
+        {"id", "orig"},
+        {"name", "Original"},
+        {"active", false},
+        {"components",
+         {{{"type", "AllFields"}, {"obj", "orig/Kid"}, {"probe", "outside"}, {"i", 3}, {"objs", {"orig", "outside"}}}}},
+        {"children", {{{"name", "Kid"}}}}};
     json outside = {{"id", "outside"}, {"name", "Outside"}, {"components", {{{"type", "Probe"}, {"label", "out"}}}}};
     json spawner = {{"name", "Spawner"}, {"components", {{{"type", "Spawner"}, {"original", "orig"}, {"at", {4, 2}}}}}};
     auto game = TestGame::with_scene(fixture, {{"objects", {original, outside, spawner}}});
@@ -64,8 +68,11 @@ TEST_F(TemplateTest, TemplateFileInstancesWithOverrides) {
                      {"id", "s"},
                      {"name", "MySet"},
                      {"position", {2, 3}},
-                     {"set", {{"AllFields.i", 42}, {"AllFields.probe", "s/Blade"}, {"Blade/Probe.label", "mine"},
-                              {"Blade/position", {0, 5}}}}},
+                     {"set",
+                      {{"AllFields.i", 42},
+                       {"AllFields.probe", "s/Blade"},
+                       {"Blade/Probe.label", "mine"},
+                       {"Blade/position", {0, 5}}}}},
                     {{"name", "User"}, {"components", {{{"type", "AllFields"}, {"obj", "s/Blade"}}}}}}}};
     auto game = TestGame::with_scene(fixture, scene);
     EXPECT_TRUE(game->errors().empty()) << game->errors().front();

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 #include <limits>
+#include <string>
 
 using namespace nk;
 using namespace nk::test;
@@ -34,7 +34,7 @@ const FitCase kFits[] = {
     {"no height at all (minimised)", {1280, 0, 96.0f}, DeviceCheck::kSmallSize, 0.5f},
 };
 
-} // namespace
+}  // namespace
 
 TEST(DeviceCheckTest, FitsTheCameraToTheScreen) {
     for (const FitCase& c : kFits) {
@@ -84,7 +84,7 @@ float fitted_size(const Screen& screen) {
     return game.find("Main Camera")->get<Camera>()->size;
 }
 
-} // namespace
+}  // namespace
 
 TEST(DeviceCheckTest, EveryDeviceOfTheTableKeepsTheScenesFramingAndOnlyThose) {
     // Each entry, and a diagonal one digit off it in the last place, which is not in the table.
@@ -137,8 +137,8 @@ TEST(ApplicationSetTest, FixesSixtyFramesASecond) {
 TEST(AmbientTest, FirstMusicPlaysOnThroughLaterScenes) {
     FixtureContent fixture;
     json music = obj("Music", {comp("Ambient"), comp("SoundSource", {{"clip", "click"}, {"play_on_awake", true}})});
-    auto content = screen_content(fixture, {{"1", {{"objects", {camera(), music}}}},
-                                            {"2", {{"objects", {camera(), music}}}}});
+    auto content =
+        screen_content(fixture, {{"1", {{"objects", {camera(), music}}}}, {"2", {{"objects", {camera(), music}}}}});
     TestGame game(content);
     game.start(1);
     game.frames(1);

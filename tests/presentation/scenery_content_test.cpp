@@ -68,7 +68,7 @@ std::vector<Object*> live_named(TestGame& game, const std::string& name) {
 
 bool live(Object* o) { return o && o->active() && !o->pending_destroy(); }
 
-} // namespace
+}  // namespace
 
 TEST(SceneryContentTest, BackdropShowsItsTimeOfDayAndDuskBringsOutTheStars) {
     struct Case {
@@ -117,8 +117,9 @@ TEST(SceneryContentTest, GroundPlantsStandOnTheGroundAndNeverPassTen) {
                 }
                 // Whatever the height rule, the art's foot ends up at the ground's top.
                 const Object* art = plant->children()[0]->children()[0];
-                const float foot = art->position().y - 0.5f * game->engine().content().art(
-                                                              art->get<Sprite>()->art.name)->size.y * art->world_scale().y;
+                const float foot =
+                    art->position().y -
+                    0.5f * game->engine().content().art(art->get<Sprite>()->art.name)->size.y * art->world_scale().y;
                 EXPECT_NEAR(foot, -4.1f, 0.12f) << name;
             }
         }

@@ -36,21 +36,23 @@ std::vector<Object*> named(TestGame& game, const std::string& name) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 TEST(BackgroundTest, ShowsTheBackdropOfTheFlags) {
     struct Case {
         bool morning, noon;
         const char* shown;
     };
-    for (const Case c : {Case{true, false, "Bg1"}, Case{false, true, "Bg2"}, Case{true, true, "Bg1"},
-                         Case{false, false, "Bg3"}}) {
+    for (const Case c :
+         {Case{true, false, "Bg1"}, Case{false, true, "Bg2"}, Case{true, true, "Bg1"}, Case{false, false, "Bg3"}}) {
         SCOPED_TRACE(c.shown);
         FixtureContent fixture;
-        auto game = one_scene(fixture, {obj("Sky", {comp("Background", {{"Bg1", "Bg1"}, {"Bg2", "Bg2"}, {"Bg3", "Bg3"},
-                                                                         {"Morning", c.morning}, {"Noon", c.noon}})}),
-                                        obj("Bg1", json::array(), false), obj("Bg2", json::array(), false),
-                                        obj("Bg3", json::array(), false)});
+        auto game = one_scene(
+            fixture,
+            {obj("Sky",
+                 {comp("Background",
+                       {{"Bg1", "Bg1"}, {"Bg2", "Bg2"}, {"Bg3", "Bg3"}, {"Morning", c.morning}, {"Noon", c.noon}})}),
+             obj("Bg1", json::array(), false), obj("Bg2", json::array(), false), obj("Bg3", json::array(), false)});
         for (const char* bg : {"Bg1", "Bg2", "Bg3"}) EXPECT_EQ(active(*game, bg), std::string(bg) == c.shown) << bg;
     }
 }
@@ -58,8 +60,7 @@ TEST(BackgroundTest, ShowsTheBackdropOfTheFlags) {
 TEST(SceneryTest, TreesBlossomsAndCoverVaryAndSettle) {
     FixtureContent fixture;
     auto game = one_scene(fixture, {obj("Trees", {comp("Backtrees")}, true, {{"position", {3, 2}}, {"z", 5}}),
-                                    obj("Blossom", {comp("Blossoms"), animator()}),
-                                    obj("Cover", {comp("Fadeo")})});
+                                    obj("Blossom", {comp("Blossoms"), animator()}), obj("Cover", {comp("Fadeo")})});
     Object* trees = game->find("Trees");
     EXPECT_LE(std::abs(trees->position().x), 0.5f);
     EXPECT_EQ(trees->position().y, 0.0f);
@@ -130,10 +131,11 @@ TEST(HabitatTest, ThreeTemplatesGiveAtMostThree) {
     for (std::uint64_t seed = 1; seed <= 30; ++seed) {
         FixtureContent fixture;
         fixture.file("templates/p1.json", json{{"object", {{"name", "p1"}}}});
-        auto game = one_scene(fixture, {obj("Ground", {comp("Habitat", {{"biomes", {{{"template", "p1"}},
-                                                                                      {{"template", "p1"}},
-                                                                                      {{"template", "p1"}}}}})})},
-                              seed);
+        auto game = one_scene(
+            fixture,
+            {obj("Ground",
+                 {comp("Habitat", {{"biomes", {{{"template", "p1"}}, {{"template", "p1"}}, {{"template", "p1"}}}}})})},
+            seed);
         const auto copies = named(*game, "p1");
         EXPECT_LE(copies.size(), 3u);
         seen = std::max(seen, static_cast<int>(copies.size()));
@@ -150,16 +152,19 @@ TEST(SceneryTest, BushesAndStarsStayInsideTheirLists) {
     }
     fixture.file("art/dot.svg", kArt);
     // Three reveal events for two stars: the third finds no star left.
-    fixture.file("animations/stars.json",
-                 json{{"states", {{"Default", {{"duration", 1},
-                                              {"events", {{{"time", 0.1}, {"method", "Shine"}},
-                                                          {{"time", 0.2}, {"method", "Shine"}},
-                                                          {{"time", 0.3}, {"method", "Shine"}}}}}}}}});
+    fixture.file("animations/stars.json", json{{"states",
+                                                {{"Default",
+                                                  {{"duration", 1},
+                                                   {"events",
+                                                    {{{"time", 0.1}, {"method", "Shine"}},
+                                                     {{"time", 0.2}, {"method", "Shine"}},
+                                                     {{"time", 0.3}, {"method", "Shine"}}}}}}}}});
     json short_list = {"bush0", "bush1"};
-    auto game = one_scene(fixture, {obj("Bush", {comp("Sprite", {{"art", "dot"}}), comp("Randombush", {{"library", looks}})}),
-                                    obj("Shrub", {comp("Sprite", {{"art", "dot"}}), comp("Randombush", {{"library", short_list}})}),
-                                    obj("Night", {comp("Stars", {{"library", {"S1", "S2"}}}), animator("stars")}),
-                                    obj("S1", json::array(), false), obj("S2", json::array(), false)});
+    auto game = one_scene(
+        fixture, {obj("Bush", {comp("Sprite", {{"art", "dot"}}), comp("Randombush", {{"library", looks}})}),
+                  obj("Shrub", {comp("Sprite", {{"art", "dot"}}), comp("Randombush", {{"library", short_list}})}),
+                  obj("Night", {comp("Stars", {{"library", {"S1", "S2"}}}), animator("stars")}),
+                  obj("S1", json::array(), false), obj("S2", json::array(), false)});
     const std::string bush = game->get<Sprite>("Bush")->art.name;
     EXPECT_NE(bush, "bush9");  // only the first nine looks are drawn from
     EXPECT_EQ(bush.rfind("bush", 0), 0u);
@@ -175,7 +180,8 @@ TEST(SceneryTest, BushesAndStarsStayInsideTheirLists) {
 TEST(BannerTest, CountsStartsAcrossSceneLoadsOfOneRun) {
     FixtureContent fixture;
     auto content = screen_content(
-        fixture, {{"1", {{"objects", {camera(), obj("News", {comp("Scenenews")}), obj("News2", {comp("Scenenews2")})}}}}});
+        fixture,
+        {{"1", {{"objects", {camera(), obj("News", {comp("Scenenews")}), obj("News2", {comp("Scenenews2")})}}}}});
     TestGame game(content);
     game.start(1);
     std::vector<std::pair<bool, bool>> shown;
@@ -205,10 +211,11 @@ TEST(CloudTest, CloudsEnterFromTheLeftAndDriftToTheirEnd) {
                      {comp("Body", {{"type", "dynamic"}, {"gravity_scale", 0}}),
                       comp("BoxCollider", {{"size", {1, 0.5}}, {"trigger", true}}), comp("Clouds")}}}}};
     fixture.file("templates/cloud.json", cloud);
-    auto game = one_scene(fixture, {obj("Sky", {comp("CloudCreator", {{"cloud1", {{"template", "cloud"}}},
-                                                                      {"cloud2", {{"template", "cloud"}}}})}),
-                                    obj("End", {comp("BoxCollider", {{"size", {0.2, 20}}, {"trigger", true}})}, true,
-                                        {{"tag", "CldDest"}, {"position", {0.8, 0}}})});
+    auto game = one_scene(
+        fixture,
+        {obj("Sky", {comp("CloudCreator", {{"cloud1", {{"template", "cloud"}}}, {"cloud2", {{"template", "cloud"}}}})}),
+         obj("End", {comp("BoxCollider", {{"size", {0.2, 20}}, {"trigger", true}})}, true,
+             {{"tag", "CldDest"}, {"position", {0.8, 0}}})});
     auto clouds = named(*game, "Cloud");
     ASSERT_EQ(clouds.size(), 1u);
     const Vec2 first = clouds[0]->position();

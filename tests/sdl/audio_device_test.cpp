@@ -31,10 +31,9 @@ namespace {
 class DiskOutput {
 public:
     DiskOutput()
-        : m_file(fs::temp_directory_path() / ("nagekiri-audio-" + std::to_string(::getpid()) + "-" +
-                                              std::to_string(counter()++) + ".raw")),
-          m_driver("SDL_AUDIODRIVER", "disk"),
-          m_path("SDL_DISKAUDIOFILE", m_file.string()) {}
+        : m_file(fs::temp_directory_path() /
+                 ("nagekiri-audio-" + std::to_string(::getpid()) + "-" + std::to_string(counter()++) + ".raw")),
+          m_driver("SDL_AUDIODRIVER", "disk"), m_path("SDL_DISKAUDIOFILE", m_file.string()) {}
     ~DiskOutput() {
         std::error_code ec;
         fs::remove(m_file, ec);
@@ -96,13 +95,13 @@ SoundClipData sine(double seconds, float amplitude) {
 
 constexpr std::size_t kBytesPerSecond = 44100 * 2 * 2;
 
-} // namespace
+}  // namespace
 
 TEST(AudioDeviceTest, GamePlaysReachTheOutputAtTheirVolume) {
     DiskOutput output;
     FixtureContent fixture;
-    fixture.file("sounds/tone.json", nlohmann::json{{"length", 0.25}, {"peak_db", -6},
-                                                    {"layers", {{{"type", "sine"}, {"freq", 441}}}}});
+    fixture.file("sounds/tone.json",
+                 nlohmann::json{{"length", 0.25}, {"peak_db", -6}, {"layers", {{{"type", "sine"}, {"freq", 441}}}}});
     auto game = TestGame::with_scene(
         fixture, {{"objects", {{{"name", "Src"}, {"components", {{{"type", "SoundSource"}, {"clip", "tone"}}}}}}}});
     {

@@ -65,7 +65,7 @@ protected:
     std::unique_ptr<TestGame> game;
 };
 
-} // namespace
+}  // namespace
 
 TEST(SdlEventsMapping, WindowPointsBecomeDrawablePixelsFromTheBottomLeft) {
     struct Case {
@@ -74,8 +74,8 @@ TEST(SdlEventsMapping, WindowPointsBecomeDrawablePixelsFromTheBottomLeft) {
     };
     const Case cases[] = {
         {{800, 600, 800, 600}, {10, 20}, {10.5f, 579.5f}},
-        {kRetina, {0, 0}, {1, 719}},           // top-left point: its 2x2 pixels' centre
-        {kRetina, {639, 359}, {1279, 1}},      // bottom-right point
+        {kRetina, {0, 0}, {1, 719}},  // top-left point: its 2x2 pixels' centre
+        {kRetina, {639, 359}, {1279, 1}},  // bottom-right point
         {{1000, 500, 1500, 750}, {500, 250}, {750.75f, 374.25f}},  // fractional density
     };
     for (const Case& c : cases) {
@@ -186,7 +186,8 @@ TEST(SdlEventsTap, ClicksGoThroughTheLetterbox) {
         SCOPED_TRACE(c.x);
         hook_log().clear();
         FixtureContent fixture;
-        json camera = {{"name", "Main Camera"}, {"position", {0, 0, -10}}, {"components", {{{"type", "Camera"}, {"size", 5}}}}};
+        json camera = {
+            {"name", "Main Camera"}, {"position", {0, 0, -10}}, {"components", {{{"type", "Camera"}, {"size", 5}}}}};
         json a = {{"name", "a"},
                   {"position", {2, 1}},
                   {"components", {{{"type", "Probe"}, {"label", "a"}}, {{"type", "TapArea"}, {"size", {0.2, 0.2}}}}}};

@@ -42,14 +42,14 @@ struct Shape {
     int width, height;
 };
 
-} // namespace
+}  // namespace
 
 TEST(MenuFit, EveryLineOfTheMenuSheetsStaysOnThePaper) {
     FixtureContent fixture;
     auto content = menu_content(fixture);
     ASSERT_TRUE(content);
-    for (const Shape shape : {Shape{640, 480}, Shape{960, 720}, Shape{1440, 1080}, Shape{1280, 720},
-                              Shape{1920, 1080}, Shape{1056, 480}, Shape{1584, 720}, Shape{2376, 1080}}) {
+    for (const Shape shape : {Shape{640, 480}, Shape{960, 720}, Shape{1440, 1080}, Shape{1280, 720}, Shape{1920, 1080},
+                              Shape{1056, 480}, Shape{1584, 720}, Shape{2376, 1080}}) {
         for (const char* sheet : {"Main", "Options", "Confirm"}) {
             SCOPED_TRACE(std::to_string(shape.width) + "x" + std::to_string(shape.height) + " " + sheet);
             std::string error;

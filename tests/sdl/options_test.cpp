@@ -7,9 +7,9 @@ using namespace nk;
 TEST(ProgramOptionsTest, ReadsEveryOption) {
     ProgramOptions o;
     std::string error;
-    ASSERT_TRUE(parse_program_options({"--fullscreen", "--size", "800x600", "--mute", "--data-dir", "/tmp/nk", "--scene",
-                                       "Armor Shop", "--seed", "18446744073709551615", "--screenshot", "a.png",
-                                       "--frames", "30", "--script", "s.json", "--check"},
+    ASSERT_TRUE(parse_program_options({"--fullscreen", "--size", "800x600", "--mute", "--data-dir", "/tmp/nk",
+                                       "--scene", "Armor Shop", "--seed", "18446744073709551615", "--screenshot",
+                                       "a.png", "--frames", "30", "--script", "s.json", "--check"},
                                       o, error))
         << error;
     EXPECT_TRUE(o.fullscreen);
@@ -49,7 +49,8 @@ TEST(ProgramOptionsTest, BadOptionsSayWhatWasExpected) {
         {{"--seed", "12abc"}, "--seed: expected a whole number from 0 to 18446744073709551615, got \"12abc\""},
         {{"--seed", "18446744073709551616"},
          "--seed: expected a whole number from 0 to 18446744073709551615, got \"18446744073709551616\""},
-        {{"--screenshot", "a.png", "--frames", "0"}, "--frames: expected a number of frames from 1 to 1000000, got \"0\""},
+        {{"--screenshot", "a.png", "--frames", "0"},
+         "--frames: expected a number of frames from 1 to 1000000, got \"0\""},
         {{"--frames", "10"}, "--frames: only with --screenshot FILE"},
         {{"--scene"}, "--scene: expected a value"},
         {{"--data-dir"}, "--data-dir: expected a value"},

@@ -74,7 +74,7 @@ std::shared_ptr<const Content> shipped_content() {
 
 const SDL_Color kBand = Renderer::kBandColour;
 
-} // namespace
+}  // namespace
 
 TEST(ShowcaseRender, SkyAboveGroundBelowAndTheTitleInBetween) {
     Picture p(shipped_content(), "Showcase", 1280, 720);
@@ -104,8 +104,10 @@ TEST(ShowcaseRender, WideAndNarrowWindowsGetBands) {
         SDL_Point band, inside;
     };
     // 3:1 is wider than 2.2:1 (bands left and right); 1:1 is narrower than 4:3 (above and below).
-    const Case cases[] = {{2160, 720, {100, 360}, {1080, 3}}, {2160, 720, {2100, 360}, {1080, 3}},
-                          {720, 720, {360, 40}, {360, 95}},   {720, 720, {360, 690}, {360, 620}}};
+    const Case cases[] = {{2160, 720, {100, 360}, {1080, 3}},
+                          {2160, 720, {2100, 360}, {1080, 3}},
+                          {720, 720, {360, 40}, {360, 95}},
+                          {720, 720, {360, 690}, {360, 620}}};
     for (const Case& c : cases) {
         Picture p(shipped_content(), "Showcase", c.width, c.height);
         p.draw();
@@ -120,12 +122,14 @@ TEST(ShowcaseRender, WideAndNarrowWindowsGetBands) {
 // Small fixture art with a known shape shows where pivots, rotation and flips put things.
 // Left half red, right half blue, pivot at the bottom left corner; and a green square.
 std::shared_ptr<const Content> fixture_content(FixtureContent& fixture, json objects) {
-    fixture.file("art/bar.svg",
-                 R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 200 100" data-size="2 1" data-pivot="0 0">)"
-                 R"(<rect width="100" height="100" fill="#ff0000"/><rect x="100" width="100" height="100" fill="#0000ff"/></svg>)");
-    fixture.file("art/dot.svg",
-                 R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100" data-size="1 1" data-pivot="0.5 0.5">)"
-                 R"(<rect width="100" height="100" fill="#00ff00"/></svg>)");
+    fixture.file(
+        "art/bar.svg",
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 200 100" data-size="2 1" data-pivot="0 0">)"
+        R"(<rect width="100" height="100" fill="#ff0000"/><rect x="100" width="100" height="100" fill="#0000ff"/></svg>)");
+    fixture.file(
+        "art/dot.svg",
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100" data-size="1 1" data-pivot="0.5 0.5">)"
+        R"(<rect width="100" height="100" fill="#00ff00"/></svg>)");
     json all = json::array({{{"name", "Main Camera"},
                              {"position", {0, 0, -10}},
                              {"components", {{{"type", "Camera"}, {"size", 5}, {"background", "#808080"}}}}}});
@@ -160,7 +164,9 @@ TEST(Render, PivotRotationAndFlipPlaceTheArt) {
         {"sized", {{"position", {2, 1}}}, {{"size", {4, 2}}}, {650, 150}, {750, 150}},
         {"child of a turned parent",
          {{"position", {-2, 0}}, {"rotation", 90}, {"children", {{{"name", "inner"}, {"position", {2, 0}}}}}},
-         json::object(), {375, 125}, {375, 75}},
+         json::object(),
+         {375, 125},
+         {375, 75}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,8 +175,10 @@ TEST(Render, PivotRotationAndFlipPlaceTheArt) {
         sprite.update(c.sprite);
         json object = {{"name", "bar"}};
         object.update(c.object);
-        if (object.contains("children")) object["children"][0] = with(object["children"][0], sprite);
-        else object = with(object, sprite);
+        if (object.contains("children"))
+            object["children"][0] = with(object["children"][0], sprite);
+        else
+            object = with(object, sprite);
         Picture p(fixture_content(fixture, json::array({object})), "Main", 1000, 500);
         p.draw();
         EXPECT_TRUE(near(p.at(c.red.x, c.red.y), 255, 0, 0)) << "red: " << show(p.at(c.red.x, c.red.y));
@@ -243,19 +251,20 @@ TEST(Render, ColourAlphaAndOrderReachThePixels) {
     EXPECT_TRUE(near(p.at(300, 250), 0, 255, 0)) << show(p.at(300, 250));
     EXPECT_TRUE(near(p.at(400, 250), 0, 0, 0)) << show(p.at(400, 250));
     EXPECT_TRUE(near(p.at(500, 250), 64, 192, 64)) << "half green over grey: " << show(p.at(500, 250));
-    EXPECT_TRUE(near(p.at(615, 250), 0, 0, 0)) << "the blue-tinted dot drawn over the green one: " << show(p.at(615, 250));
+    EXPECT_TRUE(near(p.at(615, 250), 0, 0, 0))
+        << "the blue-tinted dot drawn over the green one: " << show(p.at(615, 250));
     EXPECT_TRUE(near(p.at(580, 250), 0, 255, 0)) << "the green one behind: " << show(p.at(580, 250));
 }
 
 TEST(Render, TrailIsARibbonAlongThePathOfItsObject) {
     FixtureContent fixture;
-    Picture p(fixture_content(fixture, json::array({with({{"name", "blade"}, {"position", {-4, 0}}},
-                                                        {{"type", "Trail"},
-                                                         {"time", 10},
-                                                         {"width", 0.4},
-                                                         {"end_width", 0.4},
-                                                         {"color", "#ffff00"},
-                                                         {"end_color", "#ffff00"}})})),
+    Picture p(fixture_content(
+                  fixture, json::array({with({{"name", "blade"}, {"position", {-4, 0}}}, {{"type", "Trail"},
+                                                                                          {"time", 10},
+                                                                                          {"width", 0.4},
+                                                                                          {"end_width", 0.4},
+                                                                                          {"color", "#ffff00"},
+                                                                                          {"end_color", "#ffff00"}})})),
               "Main", 1000, 500);
     Object* blade = p.game->find("blade");
     for (int i = 0; i <= 8; ++i) {
@@ -278,13 +287,13 @@ TEST(Render, TextIsAlignedOnItsObject) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.align);
         FixtureContent fixture;
-        Picture p(fixture_content(fixture, json::array({with({{"name", "label"}},
-                                                             {{"type", "Text"},
-                                                              {"text", "HHHH"},
-                                                              {"size", 1},
-                                                              {"align", c.align},
-                                                              {"color", "#ffffff"}})})),
-                  "Main", 1000, 500);
+        Picture p(
+            fixture_content(
+                fixture,
+                json::array({with(
+                    {{"name", "label"}},
+                    {{"type", "Text"}, {"text", "HHHH"}, {"size", 1}, {"align", c.align}, {"color", "#ffffff"}})})),
+            "Main", 1000, 500);
         p.draw();
         const int x_lit = c.left, x_dark = c.right;
         const auto column = [&](int x) { return p.count({x < 500 ? x - 150 : x, 200, 150, 100}, 255, 255, 255, 40); };
@@ -415,8 +424,7 @@ TEST(CurtainRender, ShutCurtainsCoverTheViewAndOpenOnesClearIt) {
     };
     for (const Case& c : cases) {
         for (const Size& size : sizes) {
-            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(size.width) + "x" +
-                         std::to_string(size.height));
+            SCOPED_TRACE(std::string(c.what) + " at " + std::to_string(size.width) + "x" + std::to_string(size.height));
             Picture p(shipped_content(), "Armor Shop", size.width, size.height);
             Engine& engine = p.game->engine();
             if (c.closing_after >= 0) {
@@ -438,8 +446,10 @@ TEST(CurtainRender, ShutCurtainsCoverTheViewAndOpenOnesClearIt) {
                                 static_cast<int>(std::lround(size.height - v.y - v.height)),
                                 static_cast<int>(std::lround(v.width)), static_cast<int>(std::lround(v.height))};
             const int uncovered = p.count(view, 255, 0, 255, 40);
-            if (c.covered) EXPECT_EQ(uncovered, 0);
-            else EXPECT_EQ(uncovered, view.w * view.h);
+            if (c.covered)
+                EXPECT_EQ(uncovered, 0);
+            else
+                EXPECT_EQ(uncovered, view.w * view.h);
         }
     }
 }

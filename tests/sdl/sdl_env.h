@@ -28,4 +28,4 @@ private:
     std::optional<std::string> m_old;
 };
 
-} // namespace nk::test
+}  // namespace nk::test

@@ -42,7 +42,7 @@ int differing(const std::vector<Uint32>& a, const std::vector<Uint32>& b) {
     return n + static_cast<int>(a.size() > b.size() ? a.size() - b.size() : b.size() - a.size());
 }
 
-} // namespace
+}  // namespace
 
 TEST(StillCacheTest, CachesWhatStoodStillOverTwoFramesAndDropsWhatChanged) {
     std::string error;

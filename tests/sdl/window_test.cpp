@@ -1,10 +1,10 @@
 // The window and its loop on SDL's offscreen video driver: focus, minimising, fullscreen
 // keys, the screen the game reads and art drawn again after a resize.
 
+#include "platform/audio/audio.h"
 #include "platform/sdl/audio_device.h"
 #include "platform/sdl/game_loop.h"
 #include "platform/sdl/window.h"
-#include "platform/audio/audio.h"
 #include "sdl/sdl_env.h"
 #include "support/fixture.h"
 
@@ -24,9 +24,10 @@ protected:
         std::string error;
         window = Window::open(WindowOptions{}, error);
         ASSERT_TRUE(window) << error;
-        fixture.file("art/dot.svg",
-                     R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10" data-size="1 1" data-pivot="0.5 0.5">)"
-                     R"(<rect width="10" height="10" fill="#00ff00"/></svg>)");
+        fixture.file(
+            "art/dot.svg",
+            R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10" data-size="1 1" data-pivot="0.5 0.5">)"
+            R"(<rect width="10" height="10" fill="#00ff00"/></svg>)");
         game = TestGame::with_scene(
             fixture, json{{"objects",
                            {{{"name", "Main Camera"},
@@ -89,7 +90,7 @@ protected:
     std::unique_ptr<GameLoop> loop;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(WindowLoopTest, LosingFocusOrMinimisingFreezesTheGameAndSilencesIt) {
     struct Case {
@@ -144,8 +145,10 @@ TEST_F(WindowLoopTest, FullscreenKeysToggleAndAreNotPassedOn) {
         Uint16 mod;
         bool toggles;
     };
-    const Case cases[] = {{SDLK_F11, KMOD_NONE, true},     {SDLK_RETURN, KMOD_LALT, true},
-                          {SDLK_KP_ENTER, KMOD_RALT, true}, {SDLK_RETURN, KMOD_NONE, false},
+    const Case cases[] = {{SDLK_F11, KMOD_NONE, true},
+                          {SDLK_RETURN, KMOD_LALT, true},
+                          {SDLK_KP_ENTER, KMOD_RALT, true},
+                          {SDLK_RETURN, KMOD_NONE, false},
                           {SDLK_a, KMOD_LALT, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(SDL_GetKeyName(c.key));
@@ -216,11 +219,10 @@ TEST(WindowTest, PixelDensityIsTheDisplaysOrADefaultPerPoint) {
         float expected;
     };
     const Case cases[] = {
-        {110.0f, 1280, 1280, 110.0f},
-        {220.0f, 640, 1280, 220.0f},  // hardware reports count real pixels
-        {0.0f, 1280, 1280, 96.0f},    // no report
-        {0.0f, 640, 1280, 192.0f},    // no report on a double-density display
-        {5000.0f, 1280, 1280, 96.0f}, // nonsense
+        {110.0f, 1280, 1280, 110.0f}, {220.0f, 640, 1280, 220.0f},  // hardware reports count real pixels
+        {0.0f, 1280, 1280, 96.0f},  // no report
+        {0.0f, 640, 1280, 192.0f},  // no report on a double-density display
+        {5000.0f, 1280, 1280, 96.0f},  // nonsense
         {10.0f, 1280, 1280, 96.0f},
     };
     for (const Case& c : cases)

@@ -41,4 +41,4 @@ void Cue::describe(Describer<Cue>& d) {
 
 void register_animation_test_behaviours(Registry& registry) { registry.add<Cue>("Cue"); }
 
-} // namespace nk::test
+}  // namespace nk::test

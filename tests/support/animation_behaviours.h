@@ -28,4 +28,4 @@ private:
 
 void register_animation_test_behaviours(Registry& registry);
 
-} // namespace nk::test
+}  // namespace nk::test

@@ -56,7 +56,8 @@ const Registry& test_registry() {
     return registry;
 }
 
-TestGame::TestGame(std::shared_ptr<const Content> content, std::map<std::string, int> settings, const Registry* registry) {
+TestGame::TestGame(std::shared_ptr<const Content> content, std::map<std::string, int> settings,
+                   const Registry* registry) {
     SessionConfig config;
     config.content = std::move(content);
     config.registry = registry ? registry : &test_registry();
@@ -90,4 +91,4 @@ std::vector<std::string> TestGame::sounds() const {
     return out;
 }
 
-} // namespace nk::test
+}  // namespace nk::test

@@ -77,4 +77,4 @@ private:
     std::unique_ptr<Session> m_session;
 };
 
-} // namespace nk::test
+}  // namespace nk::test

@@ -70,4 +70,4 @@ void Reactor::describe(Describer<Reactor>& d) {
 
 void register_physics_test_behaviours(Registry& registry) { registry.add<Reactor>("Reactor"); }
 
-} // namespace nk::test
+}  // namespace nk::test

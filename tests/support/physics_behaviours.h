@@ -40,4 +40,4 @@ private:
 
 void register_physics_test_behaviours(Registry& registry);
 
-} // namespace nk::test
+}  // namespace nk::test

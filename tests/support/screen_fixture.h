@@ -52,9 +52,9 @@ constexpr int kEpisodesScene = 53;
 // 0.1 s into their press state, as the menu buttons' animations do.
 inline void add_screen_kit(FixtureContent& fixture) {
     nlohmann::json states = nlohmann::json::object();
-    for (const char* s : {"Default", "Btn", "Btn2", "Btn3", "Btn4", "Btn8", "EnvI", "Next I", "Prev I", "Go", "Back",
-                          "Next", "Prev", "KM1D", "KM2D", "KM3D", "Rim", "Lock", "Plusbutton", "lvs", "cover",
-                          "cvrround", "Play"})
+    for (const char* s : {"Default", "Btn",  "Btn2",       "Btn3", "Btn4",  "Btn8",     "EnvI", "Next I",
+                          "Prev I",  "Go",   "Back",       "Next", "Prev",  "KM1D",     "KM2D", "KM3D",
+                          "Rim",     "Lock", "Plusbutton", "lvs",  "cover", "cvrround", "Play"})
         states[s] = {{"duration", 0.2}, {"next", "Default"}};
     states["Default"] = {{"duration", 0.1}};
     fixture.file("animations/screen.json", nlohmann::json{{"states", states}, {"parameters", {{"Rise", 0}}}});
@@ -123,4 +123,4 @@ inline bool gone(TestGame& game, const std::string& name) {
     return !o || o->pending_destroy();
 }
 
-} // namespace nk::test
+}  // namespace nk::test

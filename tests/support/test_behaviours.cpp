@@ -79,8 +79,10 @@ void Timeline::describe(Describer<Timeline>& d) {
 }
 
 void Spawner::Spawn() {
-    if (original) last = engine().instantiate(*original, at);
-    else if (!tmpl.name.empty()) last = engine().instantiate(tmpl, at);
+    if (original)
+        last = engine().instantiate(*original, at);
+    else if (!tmpl.name.empty())
+        last = engine().instantiate(tmpl, at);
 }
 
 void Spawner::describe(Describer<Spawner>& d) {
@@ -101,4 +103,4 @@ void register_test_behaviours(Registry& registry) {
     register_physics_test_behaviours(registry);
 }
 
-} // namespace nk::test
+}  // namespace nk::test

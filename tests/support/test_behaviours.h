@@ -17,7 +17,7 @@ public:
     std::string label;
     bool log_updates = false;
     Ref<Object> activate_on_start;  // switched on in start
-    Ref<Object> destroy_on_start;   // destroyed in start
+    Ref<Object> destroy_on_start;  // destroyed in start
     int updates = 0;
     int fixed_updates = 0;
     int pings = 0;
@@ -34,7 +34,10 @@ public:
     void on_trigger_enter(Object& other) override { log("enter " + other.name); }
     void on_trigger_exit(Object& other) override { log("exit " + other.name); }
     void on_contact(const Contact& c) override { log("contact " + (c.other ? c.other->name : std::string("?"))); }
-    void Ping() { ++pings; log("Ping"); }
+    void Ping() {
+        ++pings;
+        log("Ping");
+    }
 
     static void describe(Describer<Probe>& d);
 
@@ -98,4 +101,4 @@ public:
 
 void register_test_behaviours(Registry& registry);
 
-} // namespace nk::test
+}  // namespace nk::test

@@ -23,8 +23,11 @@ protected:
         if (tag != "Untagged") set["Standing/tag"] = tag;
         game.reset();
         fixture = std::make_unique<FixtureContent>();
-        json post = {{"name", "Post"}, {"position", {1.2, 0}}, {"components", {{{"type", "BoxCollider"}, {"trigger", true}, {"size", {0.2, 3}}}}}};
-        game = start_targets_level(*fixture, json::array({placed("bystander", {0, 0}, "Standing/Kimono.god", set), post}), {{"count", 1}});
+        json post = {{"name", "Post"},
+                     {"position", {1.2, 0}},
+                     {"components", {{{"type", "BoxCollider"}, {"trigger", true}, {"size", {0.2, 3}}}}}};
+        game = start_targets_level(
+            *fixture, json::array({placed("bystander", {0, 0}, "Standing/Kimono.god", set), post}), {{"count", 1}});
         kimono = game->get<Kimono>("Standing");
         ASSERT_TRUE(kimono);
         standing = game->find("Standing");
@@ -41,7 +44,7 @@ protected:
     Ref<Kimonof> record;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(BystanderTest, AKatanaEnteringItFailsTheTryAtOnceAndTheFallenFigureTakesItsPlace) {
     play();
@@ -147,7 +150,8 @@ TEST(BystanderDropTest, ABystanderDroppedFromHighEnoughFallsWhenItLands) {
         SCOPED_TRACE(c.height);
         FixtureContent fixture;
         auto game = start_targets_level(
-            fixture, json::array({ground_object(), placed("bystander", {0, -4.0f + 0.95f + c.height}, "Standing/Kimono.god")}),
+            fixture,
+            json::array({ground_object(), placed("bystander", {0, -4.0f + 0.95f + c.height}, "Standing/Kimono.god")}),
             {{"count", 1}});
         game->seconds(1.5);
         EXPECT_EQ(game->find("Fallen")->active(), c.falls);
@@ -170,7 +174,7 @@ float lowest_point(const Object& o) {
     return low;
 }
 
-} // namespace
+}  // namespace
 
 // A fallen figure takes the standing one's place, and a player must see it lie on the
 // ground it stood on: not hang at waist height, nor come to rest on the weapon at its feet.

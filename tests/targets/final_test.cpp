@@ -24,9 +24,11 @@ json manager(json fields = json::object()) {
 
 // A final fruit that is not cut by the edge (a target area of its own), so it can be reached twice.
 json final_area() {
-    return {{"name", "Final Area"}, {"position", {0, 1}},
-            {"components", {{{"type", "FinalApple"}, {"finma", "finma"}},
-                            {{"type", "BoxCollider"}, {"trigger", true}, {"size", {0.6, 0.6}}}}}};
+    return {{"name", "Final Area"},
+            {"position", {0, 1}},
+            {"components",
+             {{{"type", "FinalApple"}, {"finma", "finma"}},
+              {{"type", "BoxCollider"}, {"trigger", true}, {"size", {0.6, 0.6}}}}}};
 }
 
 void edge_through(TestGame& game, Vec2 at) { throw_weapon(game, "edge", {at.x - 1.0f, at.y}, {20.0f, 0.0f}); }
@@ -40,7 +42,7 @@ int frames_until_normal(TestGame& game, int limit) {
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 TEST(FinalTest, TheSlowMotionLastsHalfASecondOfRealTimeAndLeavesTheShortStep) {
     struct Case {

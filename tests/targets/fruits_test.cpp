@@ -24,16 +24,15 @@ json named(json o, const std::string& name) {
 }
 
 // A blade edge that crosses the point `at` from the left within a few frames.
-void cut_at(TestGame& game, Vec2 at) {
-    throw_weapon(game, "edge", {at.x - 1.0f, at.y}, {20.0f, 0.0f});
-}
+void cut_at(TestGame& game, Vec2 at) { throw_weapon(game, "edge", {at.x - 1.0f, at.y}, {20.0f, 0.0f}); }
 
-} // namespace
+}  // namespace
 
 TEST(FruitsTest, EachFruitCountsItselfAndEachCutSplitsItPaysAndCallsGoalUntilTheLevelIsWon) {
     FixtureContent fixture;
-    auto game = start_targets_level(fixture, json::array({named(placed("apple", {-3, 1}, "Fruits.god", {{"Fruits.Amount", 15}}), "Apple A"),
-                                                          named(placed("orange", {3, 1}, "Fruits.god"), "Orange B")}));
+    auto game = start_targets_level(
+        fixture, json::array({named(placed("apple", {-3, 1}, "Fruits.god", {{"Fruits.Amount", 15}}), "Apple A"),
+                              named(placed("orange", {3, 1}, "Fruits.god"), "Orange B")}));
     GOD& god = god_of(*game);
     EXPECT_EQ(god.count, 2);
 
@@ -106,7 +105,8 @@ TEST(FruitsTest, TheHalvesRiseAtTwoOrThreeEachDrawnOnItsOwn) {
     std::set<std::pair<int, int>> seen;
     FixtureContent fixture;
     json fruits = json::array();
-    for (int i = 0; i < 12; ++i) fruits.push_back(named(placed("apple", {-6.0f + i, 1}, "Fruits.god"), "Apple " + std::to_string(i)));
+    for (int i = 0; i < 12; ++i)
+        fruits.push_back(named(placed("apple", {-6.0f + i, 1}, "Fruits.god"), "Apple " + std::to_string(i)));
     auto game = start_targets_level(fixture, fruits);
     for (int i = 0; i < 12; ++i) {
         Fruits* f = game->get<Fruits>("Apple " + std::to_string(i));
@@ -247,9 +247,11 @@ TEST(FruitsTest, AFruitHalfBumpsOnlyWhenItLandsFastEnough) {
 TEST(FruitsTest, ACollectorCountsEachFruitBodyOnce) {
     FixtureContent fixture;
     auto collector = [](const std::string& name, float x) {
-        return json{{"name", name}, {"position", {x, 0}},
-                    {"components", {{{"type", "Applecol"}, {"god", "god"}},
-                                    {{"type", "BoxCollider"}, {"trigger", true}, {"size", {1, 1}}}}}};
+        return json{
+            {"name", name},
+            {"position", {x, 0}},
+            {"components",
+             {{{"type", "Applecol"}, {"god", "god"}}, {{"type", "BoxCollider"}, {"trigger", true}, {"size", {1, 1}}}}}};
     };
     auto game = start_targets_level(fixture, json::array({collector("Collector", 0), collector("Second Collector", 3)}),
                                     {{"count", 5}});

@@ -27,11 +27,11 @@ std::vector<double> shot_times(TestGame& game) {
 }
 
 std::unique_ptr<TestGame> cannon_level(FixtureContent& fixture, int rps, float period) {
-    return start_targets_level(fixture,
-                               json::array({placed("cannon", {6, -3}, "Cannon.god", {{"Cannon.rps", rps}, {"Cannon.period", period}})}));
+    return start_targets_level(fixture, json::array({placed("cannon", {6, -3}, "Cannon.god",
+                                                            {{"Cannon.rps", rps}, {"Cannon.period", period}})}));
 }
 
-} // namespace
+}  // namespace
 
 TEST(CannonTest, FiresItsRpsFruitsAPeriodApartFromTheFirstLiveFrameAndNeverMore) {
     FixtureContent fixture;
@@ -121,7 +121,8 @@ TEST(ChainTest, AWeaponBreaksALinkLooseWithALoudClangAndTheGroundThudsOncePerRes
     game->seconds(1.2);
     int thuds = 0;
     const auto sounds = game->recorder().of_kind("sound");
-    for (std::size_t i = static_cast<std::size_t>(before); i < sounds.size(); ++i) thuds += sounds[i]->data["object"] == "Link 5";
+    for (std::size_t i = static_cast<std::size_t>(before); i < sounds.size(); ++i)
+        thuds += sounds[i]->data["object"] == "Link 5";
     EXPECT_EQ(thuds, 1);
     EXPECT_FLOAT_EQ(last->get<SoundSource>()->volume, 0.15f);
     EXPECT_LT(last->position().y, -3.5f);
@@ -136,7 +137,8 @@ TEST(ChainTest, ALinkOnTheGroundThudsAtMostOnceInOneAndAHalfSeconds) {
     game->engine().destroy(game->find("Link 2")->get<HingeJoint>());  // alone, so nothing pulls it
     auto thuds = [&] {
         const auto sounds = game->recorder().of_kind("sound");
-        return std::count_if(sounds.begin(), sounds.end(), [](const GameEvent* e) { return e->data["object"] == "Link 1"; });
+        return std::count_if(sounds.begin(), sounds.end(),
+                             [](const GameEvent* e) { return e->data["object"] == "Link 1"; });
     };
     // Tossed up from the ground, it lands again within half a second.
     auto bounce = [&] {
@@ -183,17 +185,17 @@ TEST(PlateTest, TheClangsVolumeAndClipFollowWhatTouchedIt) {
         bool weapon_clip;  // drawn from entries 0..n-3, else from 3..n-1
     };
     const Case cases[] = {
-        {"Plate", "Shuriken", 0.25f, true},     {"Plate", "Katana", 0.25f, true},
-        {"Gillotine", "SunGod", 0.25f, true},   {"Gillotine", "Wood", 0.3f, false},
-        {"Gillotine", "Ground", 0.3f, false},   {"Gillotine", "Fruit", 0.15f, false},
-        {"Plate", "Wood", 0.35f, false},        {"Plate", "Gillotine", 0.35f, false},
-        {"Plate", "Fruit", 0.15f, false},       {"Plate", "Ex", 0.15f, false},
+        {"Plate", "Shuriken", 0.25f, true}, {"Plate", "Katana", 0.25f, true},     {"Gillotine", "SunGod", 0.25f, true},
+        {"Gillotine", "Wood", 0.3f, false}, {"Gillotine", "Ground", 0.3f, false}, {"Gillotine", "Fruit", 0.15f, false},
+        {"Plate", "Wood", 0.35f, false},    {"Plate", "Gillotine", 0.35f, false}, {"Plate", "Fruit", 0.15f, false},
+        {"Plate", "Ex", 0.15f, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.plate_tag) + " touched by " + c.other_tag);
         FixtureContent fixture;
         const json clips = {"clang", "clink", "coin", "tick", "tock"};
-        auto game = start_targets_level(fixture, json::array({placed("plate", {0, 0}, "", {{"tag", c.plate_tag}, {"Plate.library", clips}})}));
+        auto game = start_targets_level(
+            fixture, json::array({placed("plate", {0, 0}, "", {{"tag", c.plate_tag}, {"Plate.library", clips}})}));
         Plate* plate = game->get<Plate>("Plate");
         Object* other = game->engine().create_object("Other");
         other->tag = c.other_tag;
@@ -204,8 +206,10 @@ TEST(PlateTest, TheClangsVolumeAndClipFollowWhatTouchedIt) {
         EXPECT_FLOAT_EQ(s->volume, c.volume);
         const auto& library = plate->library;
         const auto at = std::find(library.begin(), library.end(), s->clip) - library.begin();
-        if (c.weapon_clip) EXPECT_LT(at, 3);
-        else EXPECT_GE(at, 3);
+        if (c.weapon_clip)
+            EXPECT_LT(at, 3);
+        else
+            EXPECT_GE(at, 3);
         EXPECT_EQ(game->sounds().size(), 1u);
     }
 }
@@ -238,11 +242,13 @@ TEST(RangerTest, FruitOrACannonSetsItOffWithTwoSoundsAndItsAnimation) {
         SCOPED_TRACE(tag);
         const bool reacts = std::string(tag) == "Fruit" || std::string(tag) == "Cannon";
         FixtureContent fixture;
-        fixture.file("animations/ranger_probe.json", R"j({"states": {"Idle": {"duration": 1}, "Ranger(V)": {"duration": 0.5}}})j");
+        fixture.file("animations/ranger_probe.json",
+                     R"j({"states": {"Idle": {"duration": 1}, "Ranger(V)": {"duration": 0.5}}})j");
         json ranger = {{"name", "Ranger"},
-                       {"components", {{{"type", "RangerV"}, {"library", {"clang", "clink", "coin"}}, {"boom", "boom"}},
-                                       {{"type", "SoundSource"}},
-                                       {{"type", "Animator"}, {"animations", "ranger_probe"}}}}};
+                       {"components",
+                        {{{"type", "RangerV"}, {"library", {"clang", "clink", "coin"}}, {"boom", "boom"}},
+                         {{"type", "SoundSource"}},
+                         {{"type", "Animator"}, {"animations", "ranger_probe"}}}}};
         json boom = {{"id", "boom"}, {"name", "Boom"}, {"components", {{{"type", "SoundSource"}}}}};
         auto game = start_targets_level(fixture, json::array({ranger, boom}));
         Object* other = game->engine().create_object("Other");
@@ -268,10 +274,13 @@ TEST(RangerTest, FruitOrACannonSetsItOffWithTwoSoundsAndItsAnimation) {
 
 TEST(BarrierTest, ItsSecondPartGoesBehindEverythingInTheDefaultLayer) {
     FixtureContent fixture;
-    json barrier = {{"name", "Barrier"},
-                    {"components", {{{"type", "Barreer"}, {"Barreer1", "part"}}}},
-                    {"children", {{{"id", "part"}, {"name", "Part"},
-                                   {"components", {{{"type", "Sprite"}, {"art", "barrier"}, {"layer", "Katana"}, {"order", 4}}}}}}}};
+    json barrier = {
+        {"name", "Barrier"},
+        {"components", {{{"type", "Barreer"}, {"Barreer1", "part"}}}},
+        {"children",
+         {{{"id", "part"},
+           {"name", "Part"},
+           {"components", {{{"type", "Sprite"}, {"art", "barrier"}, {"layer", "Katana"}, {"order", 4}}}}}}}};
     auto game = start_targets_level(fixture, json::array({barrier}));
     const Sprite* s = game->get<Sprite>("Part");
     EXPECT_EQ(s->layer, "Default");

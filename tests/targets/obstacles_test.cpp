@@ -46,7 +46,8 @@ struct GrinderGame {
     GrinderGame(bool manual, bool semimanual) {
         json set = {{"Grinder.manual", manual}, {"Grinder.semimanual", semimanual}, {"Grinder.velocity", 90}};
         if (manual) set["SoundSource.play_on_awake"] = false;
-        game = start_targets_level(fixture, json::array({placed("grinder", {0, 0}, "Grinder.god", set)}), {{"count", 1}});
+        game =
+            start_targets_level(fixture, json::array({placed("grinder", {0, 0}, "Grinder.god", set)}), {{"count", 1}});
         wheel = game->find("Wheel");
         sound = game->get<SoundSource>("Grinder");
     }
@@ -57,7 +58,7 @@ struct GrinderGame {
     }
 };
 
-} // namespace
+}  // namespace
 
 TEST(GrinderTest, AManualGrinderWaitsForTheFirstPressThenSoundsAndTurnsInThatFrame) {
     GrinderGame g(true, false);
@@ -75,7 +76,8 @@ TEST(GrinderTest, OnlyAManualSemimanualGrinderStopsOnceTheLevelIsWon) {
         bool manual, semimanual;
         bool turns_after_win;
     };
-    for (const Case c : {Case{true, true, false}, Case{true, false, true}, Case{false, true, true}, Case{false, false, true}}) {
+    for (const Case c :
+         {Case{true, true, false}, Case{true, false, true}, Case{false, true, true}, Case{false, false, true}}) {
         SCOPED_TRACE(std::string(c.manual ? "manual" : "automatic") + (c.semimanual ? " semimanual" : ""));
         GrinderGame g(c.manual, c.semimanual);
         g.game->session().down({3, 3});
@@ -109,7 +111,7 @@ double first_move(const std::vector<Vec3>& path, Vec3 from) {
     return -1.0;
 }
 
-} // namespace
+}  // namespace
 
 TEST(WandererTest, VerticalStepsPauseThenGlideAtItsSpeedToGoalsInsideTheBand) {
     FixtureContent fixture;
@@ -148,7 +150,10 @@ TEST(WandererTest, VerticalStepsPauseThenGlideAtItsSpeedToGoalsInsideTheBand) {
 
 TEST(WandererTest, AHorizontalWandererStartsAfterThreeQuartersOfASecondAndDriftsLeft) {
     FixtureContent fixture;
-    json set = {{"Circletree.horizontal", true}, {"Circletree.periodmin", 0.5}, {"Circletree.periodmax", 3}, {"Circletree.step", 1.5}};
+    json set = {{"Circletree.horizontal", true},
+                {"Circletree.periodmin", 0.5},
+                {"Circletree.periodmax", 3},
+                {"Circletree.step", 1.5}};
     auto game = start_targets_level(fixture, json::array({placed("wanderer", {4, -3}, "", set)}));
     Object* w = game->find("Wanderer");
     const Vec3 from = w->position3();
@@ -171,9 +176,12 @@ TEST(WandererTest, AWandererInsideAGroupKeepsWandering) {
     for (const bool horizontal : {false, true}) {
         SCOPED_TRACE(horizontal ? "horizontal" : "vertical");
         FixtureContent fixture;
-        json set = {{"Circletree.horizontal", horizontal}, {"Circletree.periodmin", 0.3}, {"Circletree.periodmax", 0.6},
+        json set = {{"Circletree.horizontal", horizontal},
+                    {"Circletree.periodmin", 0.3},
+                    {"Circletree.periodmax", 0.6},
                     {"Circletree.step", 2.0}};
-        json group = {{"name", "Group"}, {"position", {0.1, 0.3}},
+        json group = {{"name", "Group"},
+                      {"position", {0.1, 0.3}},
                       {"children", json::array({placed("wanderer", {0.7f, -2.3f}, "", set)})}};
         auto game = start_targets_level(fixture, json::array({group}));
         Object* w = game->find("Wanderer");

@@ -51,9 +51,11 @@ TEST(RealWeaponsTest, TheFirstWeaponSticksInATwoHitFruitAndTheNextCutsIt) {
 
 TEST(RealWeaponsTest, AKatanaFellsABystanderAndBreaksAChainLink) {
     FixtureContent fixture;
-    auto game = start_targets_level(
-        fixture, json::array({ground_object(), placed("bystander", {-3, -3.05f}, "Standing/Kimono.god"), placed("hanging_chain", {3, 3})}),
-        {{"count", 1}});
+    auto game =
+        start_targets_level(fixture,
+                            json::array({ground_object(), placed("bystander", {-3, -3.05f}, "Standing/Kimono.god"),
+                                         placed("hanging_chain", {3, 3})}),
+                            {{"count", 1}});
     throw_real_weapon(*game, "katana", {-5.5f, -2.8f}, {15.0f, 0.0f});
     Object* link = game->find("Link 2");
     throw_real_weapon(*game, "katana", {1.0f, link->position().y}, {15.0f, 0.0f});

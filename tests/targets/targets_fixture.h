@@ -4,8 +4,8 @@
 // game's art, sounds, animations and tags, in the game's scene list, plus small stand-in
 // weapons carrying the weapon tags: a blade with a cutting edge tagged "Chop", a shuriken.
 
-#include "core/level_fixture.h"
 #include "core/god.h"
+#include "core/level_fixture.h"
 #include "platform/animation/animator.h"
 #include "platform/engine.h"
 #include "platform/physics/body.h"
@@ -59,7 +59,9 @@ inline void add_test_weapons(FixtureContent& fixture) {
 
 // The ground of a level: top at y = -4.
 inline nlohmann::json ground_object() {
-    return {{"name", "Ground"}, {"tag", "Ground"}, {"position", {0, -5}},
+    return {{"name", "Ground"},
+            {"tag", "Ground"},
+            {"position", {0, -5}},
             {"components", {{{"type", "BoxCollider"}, {"size", {40, 2}}}}}};
 }
 
@@ -90,7 +92,8 @@ inline Body* throw_weapon(TestGame& game, const std::string& kind, Vec2 from, Ve
 
 // Sends the weapon of one of the game's own weapon sets ("katana", "shuriken", "sungod")
 // from `from` with `velocity`, as a throw would but without gravity; returns its body.
-inline Body* throw_real_weapon(TestGame& game, const std::string& kind, Vec2 from, Vec2 velocity, float rotation = 0.0f) {
+inline Body* throw_real_weapon(TestGame& game, const std::string& kind, Vec2 from, Vec2 velocity,
+                               float rotation = 0.0f) {
     Object* set = game.engine().instantiate(TemplateName{"weapons/" + kind + "_set"}, from, rotation);
     if (!set) return nullptr;
     Object* weapon = nullptr;
@@ -123,4 +126,4 @@ inline int plays_of(TestGame& game, const std::string& clip) {
     return n;
 }
 
-} // namespace nk::test
+}  // namespace nk::test

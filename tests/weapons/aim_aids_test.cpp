@@ -23,14 +23,18 @@ json hint(const std::string& name, bool active, const json& behaviour = nullptr)
     return {{"id", name}, {"name", name}, {"active", active}, {"components", components}};
 }
 
-} // namespace
+}  // namespace
 
 TEST(AimAidTest, TheAimBarFollowsTheFingerAndTurnsAlongTheDragEvenWhilePlayIsHeld) {
     FixtureContent fixture;
-    auto game = weapon_level(fixture, json::array({
-        {{"name", "Bar"}, {"components", {{{"type", "Bartest"}, {"barmask", "barmask"}}, {{"type", "Sprite"}, {"art", "aim_arrow"}}}}},
-        {{"id", "barmask"}, {"name", "Bar Mask"}, {"components", {{{"type", "Sprite"}, {"art", "aim_mask"}}}}},
-    }));
+    auto game = weapon_level(
+        fixture,
+        json::array({
+            {{"name", "Bar"},
+             {"components",
+              {{{"type", "Bartest"}, {"barmask", "barmask"}}, {{"type", "Sprite"}, {"art", "aim_arrow"}}}}},
+            {{"id", "barmask"}, {"name", "Bar Mask"}, {"components", {{{"type", "Sprite"}, {"art", "aim_mask"}}}}},
+        }));
     god_of(*game).allow = false;
     Object* bar = game->find("Bar");
     Object* mask = game->find("Bar Mask");
@@ -64,10 +68,12 @@ TEST(AimAidTest, TheHintCursorDimsWhilePlayIsHeldAndWakesWhenItIsLiveAgain) {
     for (const Case c : {Case{25, 1, false}, Case{24, 1, true}, Case{25, 2, true}, Case{30, 1, false}}) {
         SCOPED_TRACE(std::to_string(c.knives) + " " + std::to_string(c.count));
         FixtureContent fixture;
-        auto game = weapon_level(fixture,
-                                 json::array({hint("Cursor", false),
-                                              {{"name", "Hints"}, {"components", {{{"type", "Cursor2"}, {"god", "god"}, {"crs", "Cursor"}}}}}}),
-                                 {{"wepid", 1}}, {{"knifecount", c.knives}, {"count", c.count}, {"allow", true}});
+        auto game =
+            weapon_level(fixture,
+                         json::array({hint("Cursor", false),
+                                      {{"name", "Hints"},
+                                       {"components", {{{"type", "Cursor2"}, {"god", "god"}, {"crs", "Cursor"}}}}}}),
+                         {{"wepid", 1}}, {{"knifecount", c.knives}, {"count", c.count}, {"allow", true}});
         GOD& god = god_of(*game);
         game->frames(2);
         EXPECT_EQ(game->find("Cursor")->active(), c.shows);
@@ -110,12 +116,20 @@ protected:
             hint("Crs", false),
             hint("Hand", false),
             {{"id", "skip"}, {"name", "Skip"}, {"active", false}},
-            {{"id", "filter"}, {"name", "Filter"},
-             {"components", {{{"type", "Filter"}, {"god", "god"}},
-                             {{"type", "TapArea"}, {"size", {30, 20}}},
-                             {{"type", "Animator"}, {"animations", "display"}}}}},
+            {{"id", "filter"},
+             {"name", "Filter"},
+             {"components",
+              {{{"type", "Filter"}, {"god", "god"}},
+               {{"type", "TapArea"}, {"size", {30, 20}}},
+               {{"type", "Animator"}, {"animations", "display"}}}}},
             {{"name", "Tutorial"},
-             {"components", {{{"type", "Tutorial"}, {"god", "god"}, {"filter", "filter"}, {"crs", "Crs"}, {"pointer", "Hand"}, {"skip", "skip"}}}}},
+             {"components",
+              {{{"type", "Tutorial"},
+                {"god", "god"},
+                {"filter", "filter"},
+                {"crs", "Crs"},
+                {"pointer", "Hand"},
+                {"skip", "skip"}}}}},
         });
         // The tutorial's target count stays at 1000 or more until its target is done.
         fixture.scene("Starting", level_scene({{"count", 1000}, {"knifecount", 25}}, extra));
@@ -136,7 +150,7 @@ protected:
     std::unique_ptr<TestGame> game;
 };
 
-} // namespace
+}  // namespace
 
 TEST_F(TutorialTest, TheFirstPressHoldsPlayAndOnlyPermissionReleasesIt) {
     GOD& god = god_of(*game);

@@ -16,11 +16,11 @@ using nlohmann::json;
 namespace {
 
 struct StickCase {
-    const char* kind;     // weapon set
+    const char* kind;  // weapon set
     const char* surface;  // template
     float speed;
     bool sticks;
-    const char* effect;   // clip of the effect copied, when it sticks
+    const char* effect;  // clip of the effect copied, when it sticks
 };
 
 // Where each surface is hit: the weapon flies in along x (or falls onto the ground) from
@@ -42,17 +42,20 @@ Approach approach_for(const std::string& kind, const std::string& surface) {
     return {{3, 0}, {3 - face - reach - 0.02f, y}, {1, 0}};
 }
 
-[[maybe_unused]] void PrintTo(const StickCase& c, std::ostream* os) { *os << c.kind << " at " << c.surface << " " << c.speed; }
+[[maybe_unused]] void PrintTo(const StickCase& c, std::ostream* os) {
+    *os << c.kind << " at " << c.surface << " " << c.speed;
+}
 
 class StickTest : public ::testing::TestWithParam<StickCase> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(StickTest, SticksByItsSpeedAndTheSurface) {
     const StickCase& c = GetParam();
     const Approach a = approach_for(c.kind, c.surface);
     FixtureContent fixture;
-    auto game = weapon_level(fixture, json::array({weapon_set(c.kind, {-6, -1}), placed(c.surface, a.surface_at, "Surface")}));
+    auto game =
+        weapon_level(fixture, json::array({weapon_set(c.kind, {-6, -1}), placed(c.surface, a.surface_at, "Surface")}));
     game->frames(1);
     Object* surface = game->find("Surface");
     Ref<Object> weapon = game->engine().find_first<Stab>()->object().parent();
@@ -88,29 +91,26 @@ TEST_P(StickTest, SticksByItsSpeedAndTheSurface) {
     EXPECT_TRUE(game->errors().empty()) << game->errors().front();
 }
 
-INSTANTIATE_TEST_SUITE_P(Surfaces, StickTest,
-                         ::testing::Values(StickCase{"katana", "wood_post", 0.14f, false, ""},
-                                           StickCase{"katana", "wood_post", 0.15f, true, "quiver"},
-                                           StickCase{"katana", "wood_post", 6.0f, true, "quiver"},
-                                           StickCase{"katana", "bamboo", 0.15f, true, "quiver"},
-                                           StickCase{"katana", "bamboo", 0.14f, false, ""},
-                                           StickCase{"katana", "tree", 2.0f, true, "quiver"},
-                                           StickCase{"katana", "ground", 0.1f, true, "stab_ground"},
-                                           StickCase{"shuriken", "ground", 0.1f, true, "stab_ground"},
-                                           StickCase{"shuriken", "ground", 0.09f, false, ""},
-                                           StickCase{"shuriken", "wood_post", 3.0f, true, "quiver"},
-                                           StickCase{"sungod", "ground", 0.1f, false, ""},
-                                           StickCase{"sungod", "ground", 8.0f, false, ""},
-                                           StickCase{"sungod", "wood_post", 0.15f, true, "quiver"},
-                                           StickCase{"sungod", "plank", 4.0f, true, "quiver"}),
-                         [](const ::testing::TestParamInfo<StickCase>& info) {
-                             return std::string(info.param.kind) + "_" + info.param.surface + "_" + std::to_string(info.index);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Surfaces, StickTest,
+    ::testing::Values(
+        StickCase{"katana", "wood_post", 0.14f, false, ""}, StickCase{"katana", "wood_post", 0.15f, true, "quiver"},
+        StickCase{"katana", "wood_post", 6.0f, true, "quiver"}, StickCase{"katana", "bamboo", 0.15f, true, "quiver"},
+        StickCase{"katana", "bamboo", 0.14f, false, ""}, StickCase{"katana", "tree", 2.0f, true, "quiver"},
+        StickCase{"katana", "ground", 0.1f, true, "stab_ground"},
+        StickCase{"shuriken", "ground", 0.1f, true, "stab_ground"}, StickCase{"shuriken", "ground", 0.09f, false, ""},
+        StickCase{"shuriken", "wood_post", 3.0f, true, "quiver"}, StickCase{"sungod", "ground", 0.1f, false, ""},
+        StickCase{"sungod", "ground", 8.0f, false, ""}, StickCase{"sungod", "wood_post", 0.15f, true, "quiver"},
+        StickCase{"sungod", "plank", 4.0f, true, "quiver"}),
+    [](const ::testing::TestParamInfo<StickCase>& info) {
+        return std::string(info.param.kind) + "_" + info.param.surface + "_" + std::to_string(info.index);
+    });
 
 TEST(ImpactTest, ADiscFreedFromATwoHitFruitStillRollsOverTheGround) {
     // A two-hit fruit re-tags the disc it held "Ex" and drops it as a body of its own.
     FixtureContent fixture;
-    auto game = weapon_level(fixture, json::array({weapon_set("sungod", {-6, -1}), placed("ground", {0, -5}, "Ground")}));
+    auto game =
+        weapon_level(fixture, json::array({weapon_set("sungod", {-6, -1}), placed("ground", {0, -5}, "Ground")}));
     game->frames(1);
     Ref<Object> disc = game->find("SunGod");
     ASSERT_TRUE(disc);
@@ -125,8 +125,9 @@ TEST(ImpactTest, ADiscFreedFromATwoHitFruitStillRollsOverTheGround) {
 
 TEST(ImpactTest, AKatanaThrownWithADragSticksInTheWoodItFliesInto) {
     FixtureContent fixture;
-    auto game = weapon_level(fixture, json::array({weapon_set("katana", {-6, -1}), placed("wood_post", {-2.5f, -2}, "Post"),
-                                                   placed("ground", {0, -5})}));
+    auto game =
+        weapon_level(fixture, json::array({weapon_set("katana", {-6, -1}), placed("wood_post", {-2.5f, -2}, "Post"),
+                                           placed("ground", {0, -5})}));
     Ref<Object> katana = game->find("Katana");
     game->session().drag({0, 0}, {2, 0.5f}, 4);
     game->seconds(1.5);
@@ -153,11 +154,15 @@ TEST(ImpactTest, TheCuttingEdgeCountsFruitTaggedBodiesOnlyWithALevelManager) {
         json set = weapon_set("katana", {0, 0});
         if (!with_god) set["set"]["Katana/Edge/Chop.god"] = nullptr;
         auto fruit = [](const std::string& name, float x, const char* tag) {
-            return json{{"name", name}, {"tag", tag}, {"position", {x, 1.5}},
-                        {"components", {{{"type", "Body"}}, {{"type", "CircleCollider"}, {"radius", 0.3}, {"trigger", true}}}}};
+            return json{
+                {"name", name},
+                {"tag", tag},
+                {"position", {x, 1.5}},
+                {"components", {{{"type", "Body"}}, {{"type", "CircleCollider"}, {"radius", 0.3}, {"trigger", true}}}}};
         };
-        auto game = weapon_level(fixture, json::array({set, fruit("Fruit A", 0.3f, "Fruit"), fruit("Fruit B", 0.9f, "Fruit"),
-                                                       fruit("Plain", 0.6f, "Untagged")}));
+        auto game =
+            weapon_level(fixture, json::array({set, fruit("Fruit A", 0.3f, "Fruit"), fruit("Fruit B", 0.9f, "Fruit"),
+                                               fruit("Plain", 0.6f, "Untagged")}));
         game->seconds(1.0);
         // All three fell through the hanging blade; the edge leaves them be.
         EXPECT_LT(game->find("Fruit A")->position().y, -1.0f);
@@ -172,9 +177,13 @@ TEST(ImpactTest, AFruitIsCountedOnceWhateverEdgesMeetItAndSoundsItsCut) {
     json lower = weapon_set("katana", {0, -1.2f});
     lower["id"] = "lower_set";
     lower["name"] = "Lower Set";
-    json fruit = {{"name", "Fruit"}, {"tag", "Fruit"}, {"position", {0.4, 1.5}},
-                  {"components", {{{"type", "Body"}}, {{"type", "CircleCollider"}, {"radius", 0.3}, {"trigger", true}},
-                                  {{"type", "SoundSource"}}}}};
+    json fruit = {{"name", "Fruit"},
+                  {"tag", "Fruit"},
+                  {"position", {0.4, 1.5}},
+                  {"components",
+                   {{{"type", "Body"}},
+                    {{"type", "CircleCollider"}, {"radius", 0.3}, {"trigger", true}},
+                    {{"type", "SoundSource"}}}}};
     auto game = weapon_level(fixture, json::array({upper, lower, fruit}));
     game->seconds(1.2);
     ASSERT_LT(game->find("Fruit")->position().y, -2.0f);  // it has passed the lower blade
@@ -185,17 +194,24 @@ TEST(ImpactTest, AFruitIsCountedOnceWhateverEdgesMeetItAndSoundsItsCut) {
 
 TEST(ImpactTest, TheStopperFreezesAGuillotineBladeWithABodyOnly) {
     FixtureContent fixture;
-    const json stopper = {{"name", "Stopper"}, {"position", {0, -2}},
-                          {"components", {{{"type", "BoxCollider"}, {"trigger", true}, {"size", {2, 0.2}}},
-                                          {{"type", "Stabilizer"}},
-                                          {{"type", "SoundSource"}, {"clip", "clang"}}}}};
-    const json blade = {{"name", "Blade"}, {"tag", "Gillotine"}, {"position", {0, 0}},
+    const json stopper = {{"name", "Stopper"},
+                          {"position", {0, -2}},
+                          {"components",
+                           {{{"type", "BoxCollider"}, {"trigger", true}, {"size", {2, 0.2}}},
+                            {{"type", "Stabilizer"}},
+                            {{"type", "SoundSource"}, {"clip", "clang"}}}}};
+    const json blade = {{"name", "Blade"},
+                        {"tag", "Gillotine"},
+                        {"position", {0, 0}},
                         {"components", {{{"type", "Body"}}, {{"type", "BoxCollider"}, {"size", {1.6, 0.4}}}}}};
-    const json ghost = {{"name", "Ghost"}, {"tag", "Gillotine"}, {"position", {4, 0}},
+    const json ghost = {{"name", "Ghost"},
+                        {"tag", "Gillotine"},
+                        {"position", {4, 0}},
                         {"components", {{{"type", "BoxCollider"}, {"size", {1.6, 0.4}}}}}};
-    const json ghost_stopper = {{"name", "Ghost Stopper"}, {"position", {4, -2}},
-                                {"components", {{{"type", "BoxCollider"}, {"trigger", true}, {"size", {2, 0.2}}},
-                                                {{"type", "Stabilizer"}}}}};
+    const json ghost_stopper = {
+        {"name", "Ghost Stopper"},
+        {"position", {4, -2}},
+        {"components", {{{"type", "BoxCollider"}, {"trigger", true}, {"size", {2, 0.2}}}, {{"type", "Stabilizer"}}}}};
     auto game = weapon_level(fixture, json::array({stopper, blade, ghost, ghost_stopper}));
     Object* ghost_object = game->find("Ghost");
     for (int i = 0; i < 40; ++i) {  // a bodiless blade moved by hand down through its stopper
@@ -218,8 +234,10 @@ TEST(ImpactTest, TheRemovalAreaTakesKatanasAndLetsTheOtherWeaponsPass) {
     for (const char* kind : {"katana", "shuriken", "sungod"}) {
         SCOPED_TRACE(kind);
         FixtureContent fixture;
-        const json area = {{"name", "Area"}, {"position", {2, 0}},
-                           {"components", {{{"type", "BoxCollider"}, {"trigger", true}, {"size", {0.5, 4}}}, {{"type", "Destroy"}}}}};
+        const json area = {
+            {"name", "Area"},
+            {"position", {2, 0}},
+            {"components", {{{"type", "BoxCollider"}, {"trigger", true}, {"size", {0.5, 4}}}, {{"type", "Destroy"}}}}};
         auto game = weapon_level(fixture, json::array({weapon_set(kind, {-6, -1}), area}));
         game->frames(1);
         Ref<Object> weapon = game->engine().find_first<Stab>()->object().parent();

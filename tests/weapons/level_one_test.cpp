@@ -22,7 +22,8 @@ std::unique_ptr<TestGame> shipped_level_one(int wepid, std::uint64_t seed = 1) {
     std::vector<std::string> errors;
     auto content = Content::load(std::filesystem::path(NK_SOURCE_DIR) / "content", errors);
     EXPECT_TRUE(errors.empty()) << errors.front();
-    auto game = std::make_unique<TestGame>(content, std::map<std::string, int>{{"begin", 1}, {"level", 1}, {"wepid", wepid}});
+    auto game =
+        std::make_unique<TestGame>(content, std::map<std::string, int>{{"begin", 1}, {"level", 1}, {"wepid", wepid}});
     game->engine().random().set_seed(seed);
     game->start(1);
     game->frames(30);
@@ -44,7 +45,7 @@ Object* live_weapon(TestGame& game, int& live) {
     return weapon;
 }
 
-} // namespace
+}  // namespace
 
 TEST(LevelOneTest, EveryWeaponKindIsHandedOutWiredToTheLevel) {
     struct Case {
@@ -84,8 +85,8 @@ TEST(LevelOneTest, TheWeaponsLeftIconShowsTheKindAndLookOfTheSavedWeapon) {
         const char* art;
     };
     for (const Case c : {Case{0, "Katana", "katana_1"}, Case{1, "Katana", "katana_1"}, Case{3, "Katana", "katana_3"},
-                         Case{4, "Shuriken", "shuriken_1"}, Case{7, "Shuriken", "shuriken_4"}, Case{8, "SunGod", "sungod_1"},
-                         Case{12, "SunGod", "sungod_5"}}) {
+                         Case{4, "Shuriken", "shuriken_1"}, Case{7, "Shuriken", "shuriken_4"},
+                         Case{8, "SunGod", "sungod_1"}, Case{12, "SunGod", "sungod_5"}}) {
         SCOPED_TRACE(c.wepid);
         auto game = shipped_level_one(c.wepid);
         Object* icon = game->find("Knives")->find_child("Icon");
@@ -129,7 +130,9 @@ TEST(LevelOneTest, TheCannonOrangeRisesInsideEveryCameraFitAndComesToRestOnTheFi
         EXPECT_GT(leftmost - 0.33f, -side);
         // Missed, it comes to rest on the field, where an edge can still reach it.
         EXPECT_LT(body->object().position().y, -3.0f);
-        EXPECT_LT(std::fabs(body->object().position().x), side - 0.33f) << "at " << body->object().position().x << "," << body->object().position().y << " highest " << highest << " leftmost " << leftmost;
+        EXPECT_LT(std::fabs(body->object().position().x), side - 0.33f)
+            << "at " << body->object().position().x << "," << body->object().position().y << " highest " << highest
+            << " leftmost " << leftmost;
     }
     EXPECT_EQ(fastest, 16);  // the seeds reached the steepest shot
 }
@@ -161,8 +164,9 @@ TEST(LevelOneTest, TheGroundCoversTheBottomOfEveryCameraFit) {
     };
     // The large-screen fit below 2:1, the small-screen one up to the widest window, the
     // scene's own size for the listed devices.
-    for (const Fit f : {Fit{7.25f, 1, 4.0f / 3}, Fit{7.25f, 1, 16.0f / 9}, Fit{7.25f, 1, 1.99f}, Fit{5.346794f, 0, 4.0f / 3},
-                        Fit{5.346794f, 0, 2.2f}, Fit{5, 0, 4.0f / 3}, Fit{5, 0, 16.0f / 9}}) {
+    for (const Fit f :
+         {Fit{7.25f, 1, 4.0f / 3}, Fit{7.25f, 1, 16.0f / 9}, Fit{7.25f, 1, 1.99f}, Fit{5.346794f, 0, 4.0f / 3},
+          Fit{5.346794f, 0, 2.2f}, Fit{5, 0, 4.0f / 3}, Fit{5, 0, 16.0f / 9}}) {
         SCOPED_TRACE(testing::Message() << f.size << " " << f.aspect);
         const float half = f.size * f.aspect;
         int uncovered = 0;

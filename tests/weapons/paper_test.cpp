@@ -44,7 +44,7 @@ json blade(const std::string& name, Vec2 at, bool body) {
     return {{"name", name}, {"position", {at.x, at.y}}, {"components", components}};
 }
 
-} // namespace
+}  // namespace
 
 TEST_F(PaperTest, AWeaponStuckInItsRangeFreezesItForTenPointsAndOneTarget) {
     play(true);
@@ -103,7 +103,8 @@ TEST_F(PaperTest, ABodilessBladeCarriedInFreezesIt) {
 }
 
 TEST_F(PaperTest, WhenOneOfTwoLeavesTheRangeForgetsBothUntilAnotherEnters) {
-    play(false, json::array({blade("A", {2.9f, 0.4f}, true), blade("B", {2.9f, 0.6f}, true), blade("C", {8, 0.5f}, false)}));
+    play(false,
+         json::array({blade("A", {2.9f, 0.4f}, true), blade("B", {2.9f, 0.6f}, true), blade("C", {8, 0.5f}, false)}));
     game->frames(2);
     game->find("B")->get<Body>()->set_velocity({10, 0});
     game->seconds(0.5);

@@ -38,20 +38,22 @@ inline void copy_weapon_content(FixtureContent& fixture) {
 // A weapon set instance wired to the level as a level scene wires it. `kind` is "katana",
 // "shuriken" or "sungod". `fullset` is what each throw copies: the content template by
 // default, or the id of a wired pattern in the scene (see pattern_of).
-inline nlohmann::json weapon_set(const std::string& kind, Vec2 at, bool active = true, const std::string& fullset = "") {
+inline nlohmann::json weapon_set(const std::string& kind, Vec2 at, bool active = true,
+                                 const std::string& fullset = "") {
     const std::string weapon = kind == "katana" ? "Katana" : kind == "shuriken" ? "Shuriken" : "SunGod";
     const std::string cls = kind == "katana" ? "Katanatype" : kind == "shuriken" ? "Shurikentype" : "SunGodtype";
     const std::string tmpl = "weapons/" + kind + "_set";
-    return {{"template", tmpl},
-            {"id", kind + "_set"},
-            {"position", {at.x, at.y}},
-            {"active", active},
-            {"set",
-             {{"Pointer/Pointer.god", "god"},
-              {"Pointer/Pointer.whs", "whoosh"},
-              {"Pointer/Pointer.fullset", fullset.empty() ? nlohmann::json{{"template", tmpl}} : nlohmann::json(fullset)},
-              {weapon + "/" + cls + ".god", "god"},
-              {weapon + "/Edge/Chop.god", "god"}}}};
+    return {
+        {"template", tmpl},
+        {"id", kind + "_set"},
+        {"position", {at.x, at.y}},
+        {"active", active},
+        {"set",
+         {{"Pointer/Pointer.god", "god"},
+          {"Pointer/Pointer.whs", "whoosh"},
+          {"Pointer/Pointer.fullset", fullset.empty() ? nlohmann::json{{"template", tmpl}} : nlohmann::json(fullset)},
+          {weapon + "/" + cls + ".god", "god"},
+          {weapon + "/Edge/Chop.god", "god"}}}};
 }
 
 // A switched-off copy of a set, wired like it, for the levels' fullset: copies of it keep
@@ -112,4 +114,4 @@ inline int count_of(const std::vector<std::string>& clips, const std::string& cl
     return n;
 }
 
-} // namespace nk::test
+}  // namespace nk::test

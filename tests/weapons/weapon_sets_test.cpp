@@ -31,8 +31,11 @@ std::unique_ptr<TestGame> level_with_id(FixtureContent& fixture, int id, const j
         sets.push_back(s);
     }
     for (const char* kind : {"katana", "shuriken", "sungod"}) sets.push_back(pattern_of(kind));
-    sets.push_back({{"id", "weapons"}, {"name", "Weapons"},
-                    {"components", {{{"type", "Weapons"}, {"katana", "katana_set"}, {"shuriken", "shuriken_set"}, {"sungod", "sungod_set"}}}}});
+    sets.push_back(
+        {{"id", "weapons"},
+         {"name", "Weapons"},
+         {"components",
+          {{{"type", "Weapons"}, {"katana", "katana_set"}, {"shuriken", "shuriken_set"}, {"sungod", "sungod_set"}}}}});
     sets.push_back({{"name", "MainPref"}, {"components", {{{"type", "MainPref"}, {"weapons", "weapons"}}}}});
     // The first MainPref of a run loads the saved level again; the second hands out the set.
     auto game = weapon_level(fixture, sets, {{"begin", 1}, {"level", 7}, {"wepid", id}});
@@ -70,7 +73,7 @@ struct TuningCase {
 
 class TuningTest : public ::testing::TestWithParam<TuningCase> {};
 
-} // namespace
+}  // namespace
 
 TEST_P(TuningTest, TheSavedIdPicksTheSetItsLookAndItsThrow) {
     const TuningCase& c = GetParam();
@@ -89,12 +92,13 @@ TEST_P(TuningTest, TheSavedIdPicksTheSetItsLookAndItsThrow) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryId, TuningTest,
-    ::testing::Values(TuningCase{1, "Katana", "katana_1", 2.25f, -3.85f}, TuningCase{2, "Katana", "katana_2", 2.5f, -4.75f},
-                      TuningCase{3, "Katana", "katana_3", 3.25f, -7.5f}, TuningCase{4, "Shuriken", "shuriken_1", 2.65f, -10},
-                      TuningCase{5, "Shuriken", "shuriken_2", 3, -15}, TuningCase{6, "Shuriken", "shuriken_3", 3.15f, -20},
-                      TuningCase{7, "Shuriken", "shuriken_4", 3.25f, -25}, TuningCase{8, "SunGod", "sungod_1", 3.15f, -20},
-                      TuningCase{9, "SunGod", "sungod_2", 3.25f, -25}, TuningCase{10, "SunGod", "sungod_3", 3.45f, -30},
-                      TuningCase{11, "SunGod", "sungod_4", 3.55f, -35}, TuningCase{12, "SunGod", "sungod_5", 3.75f, -45}),
+    ::testing::Values(
+        TuningCase{1, "Katana", "katana_1", 2.25f, -3.85f}, TuningCase{2, "Katana", "katana_2", 2.5f, -4.75f},
+        TuningCase{3, "Katana", "katana_3", 3.25f, -7.5f}, TuningCase{4, "Shuriken", "shuriken_1", 2.65f, -10},
+        TuningCase{5, "Shuriken", "shuriken_2", 3, -15}, TuningCase{6, "Shuriken", "shuriken_3", 3.15f, -20},
+        TuningCase{7, "Shuriken", "shuriken_4", 3.25f, -25}, TuningCase{8, "SunGod", "sungod_1", 3.15f, -20},
+        TuningCase{9, "SunGod", "sungod_2", 3.25f, -25}, TuningCase{10, "SunGod", "sungod_3", 3.45f, -30},
+        TuningCase{11, "SunGod", "sungod_4", 3.55f, -35}, TuningCase{12, "SunGod", "sungod_5", 3.75f, -45}),
     [](const ::testing::TestParamInfo<TuningCase>& info) { return "id" + std::to_string(info.param.id); });
 
 TEST(WeaponSetTest, AnIdWithoutARowLeavesTheScenesLookAndTuning) {

@@ -37,10 +37,11 @@ bool offered_anywhere(const Registry& registry, const std::string& method) {
 
 ScriptStep read_call(const json& v, const std::string& where, const Registry& registry) {
     const bool shaped = v.is_object() && v.size() == 2 && v.contains("object") && v.contains("method") &&
-                        v["object"].is_string() && v["method"].is_string() &&
-                        !v["object"].get<std::string>().empty() && !v["method"].get<std::string>().empty();
+                        v["object"].is_string() && v["method"].is_string() && !v["object"].get<std::string>().empty() &&
+                        !v["method"].get<std::string>().empty();
     if (!shaped)
-        throw ScriptStepError(where + ": expected {\"object\": \"Name\", \"method\": \"Method\"}, got " + json_brief(v));
+        throw ScriptStepError(where + ": expected {\"object\": \"Name\", \"method\": \"Method\"}, got " +
+                              json_brief(v));
     ScriptStep st;
     st.kind = ScriptStep::Call;
     st.where = where;
@@ -72,7 +73,7 @@ std::string call(Session& s, const ScriptStep& st) {
            (offered.empty() ? "it offers none" : "it offers " + offered) + "); nothing called";
 }
 
-} // namespace
+}  // namespace
 
 std::vector<ScriptStep> read_script_steps(const json& steps, const Registry* registry) {
     if (!steps.is_array()) throw ScriptStepError("steps: expected a list of steps");
@@ -162,8 +163,10 @@ void run_script_steps(Session& s, const std::vector<ScriptStep>& steps, const st
                 // No frame passes: what the call does shows in the traces of the next one.
                 const std::string problem = call(s, st);
                 if (problem.empty()) break;
-                if (report) report(problem);
-                else s.engine().report(problem);
+                if (report)
+                    report(problem);
+                else
+                    s.engine().report(problem);
                 break;
             }
             }
@@ -177,4 +180,4 @@ void run_script_steps(Session& session, const json& steps, const std::function<b
     run_script_steps(session, read_script_steps(steps, &session.engine().registry()), after_frame, report);
 }
 
-} // namespace nk
+}  // namespace nk

@@ -26,7 +26,7 @@ struct ScriptStep {
     enum Kind { Frames, Down, Move, Up, Drag, Tap, Call } kind = Frames;
     int count = 0;
     Vec2 from, to;
-    std::string name;    // the object tapped or called: a name, or a path "Parent/Child" for a call
+    std::string name;  // the object tapped or called: a name, or a path "Parent/Child" for a call
     std::string method;  // the method called
     std::string where;
 };
@@ -41,9 +41,9 @@ std::vector<ScriptStep> read_script_steps(const nlohmann::json& steps, const Reg
 // live object or no such method on it calls nothing, tells `report` (default: the engine's
 // content-error line) and the script goes on.
 using StepReport = std::function<void(const std::string&)>;
-void run_script_steps(Session& session, const std::vector<ScriptStep>& steps,
-                      const std::function<bool()>& after_frame, const StepReport& report = nullptr);
+void run_script_steps(Session& session, const std::vector<ScriptStep>& steps, const std::function<bool()>& after_frame,
+                      const StepReport& report = nullptr);
 void run_script_steps(Session& session, const nlohmann::json& steps, const std::function<bool()>& after_frame,
                       const StepReport& report = nullptr);
 
-} // namespace nk
+}  // namespace nk

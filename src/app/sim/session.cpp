@@ -50,8 +50,8 @@ std::vector<const GameEvent*> Recorder::of_kind(const std::string& kind) const {
 }
 
 Session::Session(SessionConfig config) : m_content(std::move(config.content)) {
-    m_settings = config.settings_file.empty() ? std::make_unique<Settings>()
-                                              : std::make_unique<Settings>(config.settings_file);
+    m_settings =
+        config.settings_file.empty() ? std::make_unique<Settings>() : std::make_unique<Settings>(config.settings_file);
     for (const auto& [k, v] : config.settings) m_settings->set(k, v);
     EngineConfig ec;
     ec.registry = config.registry ? config.registry : &game_registry();
@@ -64,9 +64,7 @@ Session::Session(SessionConfig config) : m_content(std::move(config.content)) {
     m_recorder.engine = m_engine.get();
 }
 
-Session::~Session() {
-    m_engine.reset();
-}
+Session::~Session() { m_engine.reset(); }
 
 void Session::frames(int count) {
     for (int i = 0; i < count; ++i) m_engine->frame(kFrame);
@@ -121,7 +119,7 @@ Component* component_of(const Object& o, const std::string& cls) {
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 Object* Session::find_any(const std::string& name) const {
     for (const auto& o : m_engine->objects())
@@ -200,4 +198,4 @@ std::optional<json> Session::read(const TraceKey& k) const {
     return std::nullopt;
 }
 
-} // namespace nk
+}  // namespace nk

@@ -49,9 +49,9 @@ private:
 
 struct SessionConfig {
     std::shared_ptr<const Content> content;  // required
-    const Registry* registry = nullptr;       // default: the game's registry
-    std::map<std::string, int> settings;     // store contents before the start
-    std::filesystem::path settings_file;     // empty: memory only
+    const Registry* registry = nullptr;  // default: the game's registry
+    std::map<std::string, int> settings;  // store contents before the start
+    std::filesystem::path settings_file;  // empty: memory only
     std::uint64_t seed = 1;
     Screen screen;
 };
@@ -103,4 +103,4 @@ private:
 
 nlohmann::json settings_json(const Settings& settings);
 
-} // namespace nk
+}  // namespace nk

@@ -211,8 +211,8 @@ private:
         if (out.empty()) return;
         std::string sides;
         for (const std::string& s : out) sides += (sides.empty() ? "" : ", ") + s;
-        m_errors.push_back(m_file + ": object \"" + path_of(piece) + "\": outside the area every window shows (" + sides +
-                           ")");
+        m_errors.push_back(m_file + ": object \"" + path_of(piece) + "\": outside the area every window shows (" +
+                           sides + ")");
     }
 
     Area m_area;
@@ -221,7 +221,7 @@ private:
     std::vector<std::string>& m_errors;
 };
 
-} // namespace
+}  // namespace
 
 Area shown_area(const Camera& camera) {
     const Object& o = camera.object();
@@ -250,4 +250,4 @@ void check_shown_area(const std::vector<Object*>& roots, const Content& content,
     for (const Object* r : roots) check.walk(*r);
 }
 
-} // namespace nk
+}  // namespace nk

@@ -28,4 +28,4 @@ Area shown_area(const Camera& camera);
 void check_shown_area(const std::vector<Object*>& roots, const Content& content, const std::string& file,
                       std::vector<std::string>& errors);
 
-} // namespace nk
+}  // namespace nk

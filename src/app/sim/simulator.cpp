@@ -57,8 +57,10 @@ public:
             if (m_last[i] && *m_last[i] == now) continue;
             m_last[i] = now;
             Engine& e = m_session.engine();
-            m_out << nlohmann::ordered_json{{"frame", e.clock().frame()}, {"time", rounded(e.clock().time())},
-                                            {"trace", m_names[i]}, {"value", now}}
+            m_out << nlohmann::ordered_json{{"frame", e.clock().frame()},
+                                            {"time", rounded(e.clock().time())},
+                                            {"trace", m_names[i]},
+                                            {"value", now}}
                          .dump()
                   << '\n';
         }
@@ -72,7 +74,7 @@ private:
     std::ostream& m_out;
 };
 
-} // namespace
+}  // namespace
 
 int run_script(const json& script, const std::string& script_name, const fs::path& default_content, std::ostream& out,
                std::ostream& err) {
@@ -119,8 +121,8 @@ int run_script(const json& script, const std::string& script_name, const fs::pat
             auto dim = [&](const char* k, double lo, double hi) -> double {
                 if (!sc.contains(k)) return -1;
                 if (!sc[k].is_number() || sc[k].get<double>() < lo || sc[k].get<double>() > hi)
-                    throw ScriptError{std::string("screen.") + k + ": expected a number from " + std::to_string(int(lo)) +
-                                      " to " + std::to_string(int(hi))};
+                    throw ScriptError{std::string("screen.") + k + ": expected a number from " +
+                                      std::to_string(int(lo)) + " to " + std::to_string(int(hi))};
                 return sc[k].get<double>();
             };
             if (!sc.is_object()) throw ScriptError{"screen: expected {\"width\": W, \"height\": H, \"dpi\": D}"};
@@ -160,17 +162,24 @@ int run_script(const json& script, const std::string& script_name, const fs::pat
                 return;
             }
             if (left) return;
-            out << nlohmann::ordered_json{{"frame", e.frame}, {"time", rounded(e.time)}, {e.kind, e.data}}.dump() << '\n';
+            out << nlohmann::ordered_json{{"frame", e.frame}, {"time", rounded(e.time)}, {e.kind, e.data}}.dump()
+                << '\n';
             if (e.kind != "scene") return;
             const int number = e.data["number"].get<int>();
-            if (first_scene < 0) first_scene = number;
-            else if (until_another && number != first_scene) left = true;
+            if (first_scene < 0)
+                first_scene = number;
+            else if (until_another && number != first_scene)
+                left = true;
         };
         bool started = false;
-        if (!script.contains("scene")) started = engine.start_scene(0);
-        else if (script["scene"].is_number_integer()) started = engine.start_scene(script["scene"].get<int>());
-        else if (script["scene"].is_string()) started = engine.start_scene(script["scene"].get<std::string>());
-        else throw ScriptError{"scene: expected a scene number or name"};
+        if (!script.contains("scene"))
+            started = engine.start_scene(0);
+        else if (script["scene"].is_number_integer())
+            started = engine.start_scene(script["scene"].get<int>());
+        else if (script["scene"].is_string())
+            started = engine.start_scene(script["scene"].get<std::string>());
+        else
+            throw ScriptError{"scene: expected a scene number or name"};
         if (!started) throw ScriptError{"scene: " + script["scene"].dump() + " is not in the scene list"};
 
         // "physics" in the trace prints every side of every contact and trigger event.
@@ -178,7 +187,8 @@ int run_script(const json& script, const std::string& script_name, const fs::pat
             engine.physics().set_observer([&](const PhysicsEventSeen& e) {
                 out << nlohmann::ordered_json{{"frame", engine.clock().frame()},
                                               {"time", rounded(engine.clock().time())},
-                                              {"physics", {{"event", e.kind}, {"object", e.own.name}, {"other", e.other.name}}}}
+                                              {"physics",
+                                               {{"event", e.kind}, {"object", e.own.name}, {"other", e.other.name}}}}
                            .dump()
                     << '\n';
             });
@@ -194,10 +204,10 @@ int run_script(const json& script, const std::string& script_name, const fs::pat
             },
             [&](const std::string& problem) { err << script_name << ": " << problem << '\n'; });
         out << nlohmann::ordered_json{{"frame", engine.clock().frame()},
-                    {"time", rounded(engine.clock().time())},
-                    {"end",
-                     {{"scene", {{"number", engine.scene_number()}, {"name", engine.scene_name()}}},
-                      {"settings", settings_json(session.settings())}}}}
+                                      {"time", rounded(engine.clock().time())},
+                                      {"end",
+                                       {{"scene", {{"number", engine.scene_number()}, {"name", engine.scene_name()}}},
+                                        {"settings", settings_json(session.settings())}}}}
                    .dump()
             << '\n';
         return 0;
@@ -216,7 +226,7 @@ public:
     std::vector<std::string>* lines = nullptr;
     void content_error(const std::string& line) override { lines->push_back(line); }
 };
-} // namespace
+}  // namespace
 
 std::vector<std::string> check_content(const fs::path& root, const Registry& registry) {
     std::vector<std::string> errors;
@@ -287,7 +297,10 @@ json content_schema(const Registry& registry) {
         {"position", {{"type", "array"}, {"items", {{"type", "number"}}}, {"minItems", 2}, {"maxItems", 3}}},
         {"z", {{"type", "number"}}},
         {"rotation", {{"type", "number"}}},
-        {"scale", {{"oneOf", {{{"type", "number"}}, {{"type", "array"}, {"items", {{"type", "number"}}}, {"minItems", 2}, {"maxItems", 2}}}}}},
+        {"scale",
+         {{"oneOf",
+           {{{"type", "number"}},
+            {{"type", "array"}, {"items", {{"type", "number"}}}, {"minItems", 2}, {"maxItems", 2}}}}}},
         {"components", {{"type", "array"}, {"items", {{"$ref", "#/$defs/component"}}}}},
         {"children", {{"type", "array"}, {"items", {{"$ref", "#/$defs/object"}}}}},
         {"template", {{"type", "string"}}},
@@ -296,17 +309,19 @@ json content_schema(const Registry& registry) {
     const json object_ref = {{"$ref", "#/$defs/object"}};
     const json object_list = {{"type", "array"}, {"items", object_ref}};
     const json comment = {{"type", "string"}};
-    const json scene = {{"type", "object"},
-                        {"properties",
-                         {{"objects", {{"type", "array"}, {"items", {{"anyOf", {object_ref, {{"$ref", "#/$defs/slot"}}}}}}}},
-                          {"comment", comment}}},
-                        {"required", {"objects"}},
-                        {"additionalProperties", false}};
-    const json framed = {{"type", "object"},
-                         {"title", "a scene built on a frame of content/frames: its slots are lists of objects"},
-                         {"properties", {{"frame", {{"type", "string"}}}, {"set", {{"type", "object"}}}, {"comment", comment}}},
-                         {"required", {"frame"}},
-                         {"additionalProperties", object_list}};
+    const json scene = {
+        {"type", "object"},
+        {"properties",
+         {{"objects", {{"type", "array"}, {"items", {{"anyOf", {object_ref, {{"$ref", "#/$defs/slot"}}}}}}}},
+          {"comment", comment}}},
+        {"required", {"objects"}},
+        {"additionalProperties", false}};
+    const json framed = {
+        {"type", "object"},
+        {"title", "a scene built on a frame of content/frames: its slots are lists of objects"},
+        {"properties", {{"frame", {{"type", "string"}}}, {"set", {{"type", "object"}}}, {"comment", comment}}},
+        {"required", {"frame"}},
+        {"additionalProperties", object_list}};
     const json template_file = {{"type", "object"},
                                 {"properties", {{"object", object_ref}, {"comment", comment}}},
                                 {"required", {"object"}},
@@ -316,11 +331,12 @@ json content_schema(const Registry& registry) {
             {"oneOf", {scene, framed, template_file}},
             {"$defs",
              {{"object", {{"type", "object"}, {"properties", object_props}, {"additionalProperties", false}}},
-              {"slot", {{"type", "object"},
-                        {"properties", {{"slot", {{"type", "string"}}}, {"comment", {{"type", "string"}}}}},
-                        {"required", {"slot"}},
-                        {"additionalProperties", false}}},
+              {"slot",
+               {{"type", "object"},
+                {"properties", {{"slot", {{"type", "string"}}}, {"comment", {{"type", "string"}}}}},
+                {"required", {"slot"}},
+                {"additionalProperties", false}}},
               {"component", {{"oneOf", components}}}}}};
 }
 
-} // namespace nk
+}  // namespace nk

@@ -15,8 +15,7 @@ std::string field_list(const ClassInfo& info) {
 }
 
 // Checks "Class" and "field" of a form that names a class outright.
-bool check_field(const std::string& cls, const std::string& field, const Registry& registry,
-                 std::string& error) {
+bool check_field(const std::string& cls, const std::string& field, const Registry& registry, std::string& error) {
     const ClassInfo* info = registry.find(cls);
     if (!info) {
         error = "no class \"" + cls + "\"";
@@ -30,11 +29,10 @@ bool check_field(const std::string& cls, const std::string& field, const Registr
 }
 
 bool all_digits(const std::string& s) {
-    return !s.empty() && s.size() <= 6 &&
-           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() && s.size() <= 6 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-} // namespace
+}  // namespace
 
 TraceKey parse_trace_key(const std::string& key, const Registry& registry, std::string& error) {
     error.clear();
@@ -86,7 +84,7 @@ TraceKey parse_trace_key(const std::string& key, const Registry& registry, std::
     const std::size_t dot = key.rfind('.');
     k.kind = TraceKey::Property;
     k.cls.clear();
-    if (dot == std::string::npos) return k; // names nothing: reads null
+    if (dot == std::string::npos) return k;  // names nothing: reads null
     const std::string head = key.substr(0, dot), tail = key.substr(dot + 1);
     if (const ClassInfo* info = registry.find(head); info && info->field(tail)) {
         k.kind = TraceKey::ClassField;
@@ -99,4 +97,4 @@ TraceKey parse_trace_key(const std::string& key, const Registry& registry, std::
     return k;
 }
 
-} // namespace nk
+}  // namespace nk

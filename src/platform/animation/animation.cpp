@@ -60,14 +60,15 @@ void AnimationSystem::remove(Animator& animator) {
     auto it = std::find(m_animators.begin(), m_animators.end(), &animator);
     if (it == m_animators.end()) return;
     // During an advance the list is being walked by index: leave a hole, closed afterwards.
-    if (m_advancing) *it = nullptr;
-    else m_animators.erase(it);
+    if (m_advancing)
+        *it = nullptr;
+    else
+        m_animators.erase(it);
 }
 
 std::size_t AnimationSystem::count() const {
-    return static_cast<std::size_t>(std::count_if(m_animators.begin(), m_animators.end(), [](Animator* a) {
-        return a && !a->pending_destroy();
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(m_animators.begin(), m_animators.end(), [](Animator* a) { return a && !a->pending_destroy(); }));
 }
 
 void AnimationSystem::advance(float dt) {
@@ -94,4 +95,4 @@ void AnimationSystem::report_once(const std::string& line) {
 
 void register_animation(Registry& registry) { registry.add<Animator>("Animator", true); }
 
-} // namespace nk
+}  // namespace nk

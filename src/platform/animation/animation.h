@@ -61,4 +61,4 @@ private:
     bool m_advancing = false;
 };
 
-} // namespace nk
+}  // namespace nk

@@ -16,18 +16,24 @@ using nlohmann::json;
 namespace {
 
 constexpr std::pair<const char*, TrackProperty> kProperties[] = {
-    {"position", TrackProperty::Position},        {"position.x", TrackProperty::PositionX},
-    {"position.y", TrackProperty::PositionY},     {"rotation", TrackProperty::Rotation},
-    {"scale", TrackProperty::Scale},              {"scale.x", TrackProperty::ScaleX},
-    {"scale.y", TrackProperty::ScaleY},           {"sprite.color", TrackProperty::SpriteColor},
-    {"sprite.alpha", TrackProperty::SpriteAlpha}, {"sprite.art", TrackProperty::SpriteArt},
-    {"text.color", TrackProperty::TextColor},     {"text.alpha", TrackProperty::TextAlpha},
+    {"position", TrackProperty::Position},
+    {"position.x", TrackProperty::PositionX},
+    {"position.y", TrackProperty::PositionY},
+    {"rotation", TrackProperty::Rotation},
+    {"scale", TrackProperty::Scale},
+    {"scale.x", TrackProperty::ScaleX},
+    {"scale.y", TrackProperty::ScaleY},
+    {"sprite.color", TrackProperty::SpriteColor},
+    {"sprite.alpha", TrackProperty::SpriteAlpha},
+    {"sprite.art", TrackProperty::SpriteArt},
+    {"text.color", TrackProperty::TextColor},
+    {"text.alpha", TrackProperty::TextAlpha},
     {"active", TrackProperty::Active},
 };
 
 constexpr std::pair<const char*, Interpolation> kInterpolations[] = {
-    {"linear", Interpolation::Linear},   {"step", Interpolation::Step},
-    {"ease_in", Interpolation::EaseIn},  {"ease_out", Interpolation::EaseOut},
+    {"linear", Interpolation::Linear},         {"step", Interpolation::Step},
+    {"ease_in", Interpolation::EaseIn},        {"ease_out", Interpolation::EaseOut},
     {"ease_in_out", Interpolation::EaseInOut},
 };
 
@@ -132,16 +138,18 @@ void Reader::read_parameters(const json& j, AnimationSet& set) {
         return;
     }
     for (const auto& [n, v] : j.items()) {
-        if (!finite_number(v)) fail("parameters." + n, "expected a number, got " + json_brief(v));
-        else set.parameters.emplace_back(n, v.get<float>());
+        if (!finite_number(v))
+            fail("parameters." + n, "expected a number, got " + json_brief(v));
+        else
+            set.parameters.emplace_back(n, v.get<float>());
     }
 }
 
 void Reader::read_state(const json& j, const std::string& place, const AnimationSet& set,
                         const std::vector<std::string>& names, AnimationState& s) {
     if (!j.is_object()) {
-        fail(place, "expected a clip {\"duration\": seconds, \"tracks\": [...], \"events\": [...]}, got " +
-                        json_brief(j));
+        fail(place,
+             "expected a clip {\"duration\": seconds, \"tracks\": [...], \"events\": [...]}, got " + json_brief(j));
         return;
     }
     unknown_keys(j, place, {"duration", "loop", "speed", "speed_parameter", "next", "tracks", "events"});
@@ -155,8 +163,10 @@ void Reader::read_state(const json& j, const std::string& place, const Animation
         duration = s.duration = j["duration"].get<float>();
     }
     if (j.contains("loop")) {
-        if (!j["loop"].is_boolean()) fail(place + ".loop", "expected true or false, got " + json_brief(j["loop"]));
-        else s.loop = j["loop"].get<bool>();
+        if (!j["loop"].is_boolean())
+            fail(place + ".loop", "expected true or false, got " + json_brief(j["loop"]));
+        else
+            s.loop = j["loop"].get<bool>();
     }
     if (s.loop && s.duration <= 0.0f && std::isfinite(duration)) {
         fail(place + ".duration", "a looping clip needs a duration above 0");
@@ -164,24 +174,31 @@ void Reader::read_state(const json& j, const std::string& place, const Animation
     }
     if (j.contains("speed")) {
         const json& v = j["speed"];
-        if (!finite_number(v) || v.get<double>() < 0.0) fail(place + ".speed", "expected a number >= 0, got " + json_brief(v));
-        else s.speed = v.get<float>();
+        if (!finite_number(v) || v.get<double>() < 0.0)
+            fail(place + ".speed", "expected a number >= 0, got " + json_brief(v));
+        else
+            s.speed = v.get<float>();
     }
     if (j.contains("speed_parameter")) {
         const json& v = j["speed_parameter"];
-        if (!v.is_string()) fail(place + ".speed_parameter", "expected a parameter name, got " + json_brief(v));
+        if (!v.is_string())
+            fail(place + ".speed_parameter", "expected a parameter name, got " + json_brief(v));
         else if (!set.parameter(v.get<std::string>()))
-            fail(place + ".speed_parameter",
-                 "no parameter \"" + v.get<std::string>() + "\" in \"parameters\" (declare it with its starting value)");
-        else s.speed_parameter = v.get<std::string>();
+            fail(place + ".speed_parameter", "no parameter \"" + v.get<std::string>() +
+                                                 "\" in \"parameters\" (declare it with its starting value)");
+        else
+            s.speed_parameter = v.get<std::string>();
     }
     if (j.contains("next")) {
         const json& v = j["next"];
-        if (!v.is_string()) fail(place + ".next", "expected a state name, got " + json_brief(v));
+        if (!v.is_string())
+            fail(place + ".next", "expected a state name, got " + json_brief(v));
         else if (std::find(names.begin(), names.end(), v.get<std::string>()) == names.end())
             fail(place + ".next", "no state \"" + v.get<std::string>() + "\" in this file");
-        else if (s.loop) fail(place + ".next", "a looping clip never ends, so it cannot go on to \"" + v.get<std::string>() + "\"");
-        else s.next = v.get<std::string>();
+        else if (s.loop)
+            fail(place + ".next", "a looping clip never ends, so it cannot go on to \"" + v.get<std::string>() + "\"");
+        else
+            s.next = v.get<std::string>();
     }
     if (j.contains("tracks")) {
         const json& list = j["tracks"];
@@ -226,7 +243,8 @@ bool Reader::read_track(const json& j, const std::string& place, float duration,
         if (!v.is_string() ||
             (!path.empty() && (path.front() == '/' || path.back() == '/' || path.find("//") != std::string::npos))) {
             fail(place + ".target",
-                 "expected a child path such as \"Child/Grandchild\" (\"\" for the object itself), got " + json_brief(v));
+                 "expected a child path such as \"Child/Grandchild\" (\"\" for the object itself), got " +
+                     json_brief(v));
             ok = false;
         }
         track.target = path;
@@ -243,10 +261,12 @@ bool Reader::read_track(const json& j, const std::string& place, float duration,
     if (j.contains("interpolation")) {
         Interpolation how = Interpolation::Linear;
         if (!lookup(kInterpolations, j["interpolation"], how)) {
-            fail(place + ".interpolation", "expected " + one_of(kInterpolations) + ", got " + json_brief(j["interpolation"]));
+            fail(place + ".interpolation",
+                 "expected " + one_of(kInterpolations) + ", got " + json_brief(j["interpolation"]));
             ok = false;
         } else if (is_discrete(track.property) && how != Interpolation::Step) {
-            fail(place + ".interpolation", "\"" + j["property"].get<std::string>() + "\" changes in steps only; expected \"step\"");
+            fail(place + ".interpolation",
+                 "\"" + j["property"].get<std::string>() + "\" changes in steps only; expected \"step\"");
             ok = false;
         } else {
             track.interpolation = how;
@@ -278,7 +298,8 @@ bool Reader::read_key(const json& j, const std::string& place, const Track& trac
     }
     if (!read_time(j[0], place + "[0]", duration, key.time)) return false;
     if (key.time < previous) {
-        fail(place + "[0]", "keys must be in time order: " + json_brief(j[0]) + " comes after " + seconds_text(previous));
+        fail(place + "[0]",
+             "keys must be in time order: " + json_brief(j[0]) + " comes after " + seconds_text(previous));
         return false;
     }
     return read_value(j[1], place + "[1]", track.property, key);
@@ -297,7 +318,7 @@ bool Reader::read_value(const json& v, const std::string& place, TrackProperty p
         field_type<Vec2>().read(&p, v, collect, place);
         if (!collect.message.empty()) {
             fail(place, property == TrackProperty::Scale ? "expected a number or [x, y], got " + json_brief(v)
-                                                          : collect.message);
+                                                         : collect.message);
             return false;
         }
         key.value[0] = p.x;
@@ -386,11 +407,11 @@ bool Reader::read_time(const json& v, const std::string& place, float duration, 
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::unique_ptr<AnimationSet> AnimationLibrary::read(const json& j, const std::string& name, const std::string& display,
                                                      const fs::path& art_dir, std::vector<std::string>& errors) {
     return Reader(display, art_dir, errors).read(j, name);
 }
 
-} // namespace nk
+}  // namespace nk

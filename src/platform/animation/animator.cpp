@@ -15,7 +15,7 @@ namespace {
 constexpr int kMaxLoopsPerFrame = 64;
 
 std::string state_place(const AnimationState& s) { return "states." + s.name; }
-} // namespace
+}  // namespace
 
 void Animator::describe(Describer<Animator>& d) {
     d.field("animations", &Animator::animations).field("speed", &Animator::speed);
@@ -112,7 +112,8 @@ void Animator::request(const std::string& state, bool restart) {
     const AnimationState* st = s ? s->state(state) : nullptr;
     if (!st) {
         if (s)
-            engine().animation().report_once(s->file + ": no state \"" + state + "\" (played on " + where(object()) + ")");
+            engine().animation().report_once(s->file + ": no state \"" + state + "\" (played on " + where(object()) +
+                                             ")");
         else
             engine().animation().report_once(where(object()) + ": Animator: no animation file \"" + animations.name +
                                              "\" to play \"" + state + "\" from");
@@ -231,8 +232,8 @@ bool Animator::fire(float from, float to, bool inclusive) {
         if (e.time < from || (!inclusive && e.time == from)) continue;
         if (!call(e.method)) {
             engine().animation().report_once(m_set->file + ": " + state_place(st) + ".events[" +
-                                             std::to_string(e.index) + "].method: no component of " +
-                                             where(object()) + " has a method \"" + e.method + "\"");
+                                             std::to_string(e.index) + "].method: no component of " + where(object()) +
+                                             " has a method \"" + e.method + "\"");
             continue;
         }
         if (!*keep || !live() || m_plays != plays) return false;
@@ -304,4 +305,4 @@ bool Animator::apply() {
     return true;
 }
 
-} // namespace nk
+}  // namespace nk

@@ -79,7 +79,7 @@ private:
     const AnimationSet* m_set = nullptr;
     const AnimationState* m_state = nullptr;
     float m_time = 0.0f;
-    bool m_fresh = false;     // nothing of the state has run yet: events at 0 are still due
+    bool m_fresh = false;  // nothing of the state has run yet: events at 0 are still due
     bool m_finished = false;  // a non-looping clip reached its end
     bool m_registered = false;
     bool m_played_while_off = false;
@@ -91,4 +91,4 @@ private:
 // Runs check_content on every Animator of a loaded object tree, woken or not.
 void check_animators(Object& root);
 
-} // namespace nk
+}  // namespace nk

@@ -42,14 +42,14 @@ float ease(Interpolation how, float f) {
     }
     return f;
 }
-} // namespace
+}  // namespace
 
 TrackSample sample(const Track& track, float t) {
     TrackSample out;
     const auto& keys = track.keys;
     // First key later than t; keys at equal times resolve to the last of them.
-    const auto after = std::upper_bound(keys.begin(), keys.end(), t,
-                                        [](float time, const Keyframe& k) { return time < k.time; });
+    const auto after =
+        std::upper_bound(keys.begin(), keys.end(), t, [](float time, const Keyframe& k) { return time < k.time; });
     if (after == keys.begin()) return out;
     const Keyframe& at = *(after - 1);
     out.key = static_cast<int>(after - keys.begin()) - 1;
@@ -60,4 +60,4 @@ TrackSample sample(const Track& track, float t) {
     return out;
 }
 
-} // namespace nk
+}  // namespace nk

@@ -34,7 +34,7 @@ bool needs_text(TrackProperty property);
 struct Keyframe {
     float time = 0.0f;
     std::array<float, 4> value{};  // a number, [x, y], a colour, or 1/0 for a flag
-    std::string art;               // sprite swaps only
+    std::string art;  // sprite swaps only
 };
 
 struct Track {
@@ -42,7 +42,7 @@ struct Track {
     TrackProperty property = TrackProperty::Position;
     Interpolation interpolation = Interpolation::Linear;
     std::vector<Keyframe> keys;  // in time order
-    std::size_t index = 0;       // position in the file's list, for messages
+    std::size_t index = 0;  // position in the file's list, for messages
 };
 
 struct ClipEvent {
@@ -58,7 +58,7 @@ struct AnimationState {
     bool loop = false;
     float speed = 1.0f;
     std::string speed_parameter;  // the clip's speed is multiplied by this parameter
-    std::string next;             // played when a non-looping clip ends
+    std::string next;  // played when a non-looping clip ends
     std::vector<Track> tracks;
     std::vector<ClipEvent> events;  // in time order; equal times keep the file's order
 };
@@ -84,4 +84,4 @@ struct TrackSample {
 };
 TrackSample sample(const Track& track, float t);
 
-} // namespace nk
+}  // namespace nk

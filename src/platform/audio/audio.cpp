@@ -19,7 +19,7 @@ VoiceId next_voice_id() {
 
 float unit(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
-} // namespace
+}  // namespace
 
 // ---- SoundSource ----
 
@@ -29,9 +29,7 @@ void SoundSource::play() {
     engine().audio().play(*this, clip, 1.0f, true);
 }
 
-void SoundSource::stop() {
-    engine().audio().stop(*this, true);
-}
+void SoundSource::stop() { engine().audio().stop(*this, true); }
 
 void SoundSource::play_one_shot(const Sound& sound, float volume_scale) {
     if (!live()) return;
@@ -86,10 +84,8 @@ void SoundSource::describe(Describer<SoundSource>& d) {
 // ---- AudioSystem ----
 
 AudioSystem::AudioSystem(Engine& engine)
-    : m_engine(engine),
-      m_catalog(ClipCatalog::for_root(engine.content().root())),
-      m_recorder(std::make_shared<RecordingSink>()),
-      m_sink(m_recorder) {}
+    : m_engine(engine), m_catalog(ClipCatalog::for_root(engine.content().root())),
+      m_recorder(std::make_shared<RecordingSink>()), m_sink(m_recorder) {}
 
 AudioSystem::~AudioSystem() {
     for (const Voice& v : m_voices) m_sink->stop(v.id);
@@ -253,4 +249,4 @@ void AudioSystem::report_once(const std::string& line) {
 
 void register_audio(Registry& registry) { registry.add<SoundSource>("SoundSource", true); }
 
-} // namespace nk
+}  // namespace nk

@@ -25,9 +25,9 @@ class SoundSource : public Component {
 public:
     Sound clip;
     float volume = 1.0f;  // 0..1; applies at once to what is playing, one-shots too
-    bool loop = false;    // the source's own clip starts over at its end; one-shots never loop
+    bool loop = false;  // the source's own clip starts over at its end; one-shots never loop
     bool play_on_awake = false;  // play() whenever the object is shown (each time it is switched on)
-    bool mute = false;           // plays on in silence
+    bool mute = false;  // plays on in silence
 
     // Starts `clip` from its beginning, cutting the source's own clip if it is still
     // playing; one-shots go on. Resumes a paused source. Nothing happens while the
@@ -97,12 +97,12 @@ private:
         VoiceId id = 0;
         SoundSource* owner = nullptr;  // null once its source went away
         std::string clip;
-        float scale = 1.0f;   // the one-shot's scale; once orphaned, times its source's last level
+        float scale = 1.0f;  // the one-shot's scale; once orphaned, times its source's last level
         float volume = 0.0f;  // as last sent to the sink
-        bool main = false;    // the source's own clip, not a one-shot
+        bool main = false;  // the source's own clip, not a one-shot
         bool loop = false;
-        bool held = false;    // by its source
-        double left = 0.0;    // seconds still to play (not for loops)
+        bool held = false;  // by its source
+        double left = 0.0;  // seconds still to play (not for loops)
         long long frame = 0;  // started in this frame: does not age in it
     };
 
@@ -122,4 +122,4 @@ private:
     bool m_paused = false;
 };
 
-} // namespace nk
+}  // namespace nk

@@ -99,4 +99,4 @@ ClipCatalog::Entry ClipCatalog::read(const std::string& name) const {
     return entry;
 }
 
-} // namespace nk
+}  // namespace nk

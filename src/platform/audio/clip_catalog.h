@@ -50,4 +50,4 @@ private:
     std::unique_ptr<SoundLibrary> m_library;
 };
 
-} // namespace nk
+}  // namespace nk

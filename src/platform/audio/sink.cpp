@@ -44,4 +44,4 @@ RecordingSink::Held* RecordingSink::held(VoiceId voice) {
     return const_cast<Held*>(static_cast<const RecordingSink*>(this)->find(voice));
 }
 
-} // namespace nk
+}  // namespace nk

@@ -70,4 +70,4 @@ private:
     int m_stops = 0;
 };
 
-} // namespace nk
+}  // namespace nk

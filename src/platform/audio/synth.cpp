@@ -23,9 +23,7 @@ namespace nk {
 
 using nlohmann::json;
 
-double SoundClipData::seconds() const {
-    return sample_rate > 0 ? double(samples.size()) / sample_rate : 0.0;
-}
+double SoundClipData::seconds() const { return sample_rate > 0 ? double(samples.size()) / sample_rate : 0.0; }
 
 namespace {
 
@@ -38,11 +36,11 @@ namespace {
 #endif
 
 constexpr double kTau = 6.283185307179586;
-constexpr int kControl = 32; // samples between filter coefficient updates
+constexpr int kControl = 32;  // samples between filter coefficient updates
 constexpr int kMaxFilters = 4;
-constexpr double kCurve = 4.0;                       // steepness of the decay and release curves
-constexpr double kCurveFloor = 0.018315638888734179; // exp(-kCurve): where the curve is shifted to end at 0
-constexpr double kEndFade = 0.002;                   // seconds faded at the end of one-shot clips
+constexpr double kCurve = 4.0;  // steepness of the decay and release curves
+constexpr double kCurveFloor = 0.018315638888734179;  // exp(-kCurve): where the curve is shifted to end at 0
+constexpr double kEndFade = 0.002;  // seconds faded at the end of one-shot clips
 
 // ---------------------------------------------------------------- definition
 
@@ -123,7 +121,7 @@ struct Definition {
 struct Range {
     double lo = 0.0;
     double hi = std::numeric_limits<double>::infinity();
-    bool above = false; // lo itself is not allowed
+    bool above = false;  // lo itself is not allowed
     bool whole = false;
 };
 
@@ -150,9 +148,7 @@ std::string join(const std::string& path, std::string_view key) {
     return path.empty() ? std::string(key) : path + "." + std::string(key);
 }
 
-std::string at(const std::string& path, size_t i) {
-    return path + "[" + std::to_string(i) + "]";
-}
+std::string at(const std::string& path, size_t i) { return path + "[" + std::to_string(i) + "]"; }
 
 // Turns JSON into a Definition, reporting every problem as "<file>: <path>: <what>".
 class Reader {
@@ -223,8 +219,8 @@ public:
     }
 
     // Index into names of obj[key]; -1 when absent or wrong.
-    int choice(const json& obj, const std::string& path, const char* key,
-               std::initializer_list<std::string_view> names, bool required) {
+    int choice(const json& obj, const std::string& path, const char* key, std::initializer_list<std::string_view> names,
+               bool required) {
         std::string list;
         for (auto n : names) list += (list.empty() ? "" : ", ") + std::string(n);
         const auto it = obj.find(key);
@@ -241,8 +237,7 @@ public:
     }
 
     // A sweep is a number, a list of numbers, or {"values": [...], "time": seconds}.
-    bool sweep(const json& obj, const std::string& path, const char* key, const Range& r, Sweep& out,
-               bool required) {
+    bool sweep(const json& obj, const std::string& path, const char* key, const Range& r, Sweep& out, bool required) {
         const auto it = obj.find(key);
         const std::string p = join(path, key);
         if (it == obj.end()) {
@@ -272,8 +267,7 @@ public:
         }
         out.values.assign(list->size(), 0.0);
         bool good = true;
-        for (size_t i = 0; i < list->size(); ++i)
-            good &= value((*list)[i], at(list_path, i), r, out.values[i]);
+        for (size_t i = 0; i < list->size(); ++i) good &= value((*list)[i], at(list_path, i), r, out.values[i]);
         return good;
     }
 
@@ -299,10 +293,8 @@ void read_filter(Reader& rd, const json& j, const std::string& path, FilterDef& 
         rd.error(join(path, "poles"), "expected 2 for a bandpass, got 1");
 }
 
-void read_lfo(Reader& rd, const json& j, const std::string& path, Lfo& lfo, const Range& depth,
-              bool has_delay) {
-    if (has_delay ? !rd.object(j, path, {"rate", "depth", "delay"}) : !rd.object(j, path, {"rate", "depth"}))
-        return;
+void read_lfo(Reader& rd, const json& j, const std::string& path, Lfo& lfo, const Range& depth, bool has_delay) {
+    if (has_delay ? !rd.object(j, path, {"rate", "depth", "delay"}) : !rd.object(j, path, {"rate", "depth"})) return;
     lfo.on = true;
     rd.sweep(j, path, "rate", kRate, lfo.rate, true);
     rd.number(j, path, "depth", depth, lfo.depth, true);
@@ -323,11 +315,10 @@ constexpr std::array<const char*, 6> kWaveNames{"sine", "square", "triangle", "s
 
 void read_layer(Reader& rd, const json& j, const std::string& path, Layer& l) {
     if (!rd.object(j, path,
-                   {"type", "color", "freq", "duty", "gain", "start", "duration", "envelope", "filter",
-                    "vibrato", "tremolo", "fm", "repeat", "ring", "brightness", "seed"}))
+                   {"type", "color", "freq", "duty", "gain", "start", "duration", "envelope", "filter", "vibrato",
+                    "tremolo", "fm", "repeat", "ring", "brightness", "seed"}))
         return;
-    const int type =
-        rd.choice(j, path, "type", {"sine", "square", "triangle", "saw", "noise", "pluck"}, true);
+    const int type = rd.choice(j, path, "type", {"sine", "square", "triangle", "saw", "noise", "pluck"}, true);
     if (type < 0) return;
     l.wave = Wave(type);
     for (const auto& [key, value] : j.items())
@@ -336,8 +327,7 @@ void read_layer(Reader& rd, const json& j, const std::string& path, Layer& l) {
 
     const int color = rd.choice(j, path, "color", {"white", "pink", "brown"}, false);
     if (color >= 0) l.color = Color(color);
-    if (l.wave != Wave::noise)
-        rd.sweep(j, path, "freq", l.wave == Wave::pluck ? kPluckFreq : kFreq, l.freq, true);
+    if (l.wave != Wave::noise) rd.sweep(j, path, "freq", l.wave == Wave::pluck ? kPluckFreq : kFreq, l.freq, true);
     rd.number(j, path, "duty", Range{0.01, 0.99}, l.duty);
     rd.number(j, path, "gain", Range{0.0, 10.0}, l.gain);
     rd.number(j, path, "start", kSeconds, l.start);
@@ -363,8 +353,7 @@ void read_layer(Reader& rd, const json& j, const std::string& path, Layer& l) {
             if (it->empty() || it->size() > kMaxFilters)
                 rd.expected(p, "a filter or a list of 1 to " + std::to_string(kMaxFilters) + " filters", *it);
             else
-                for (size_t i = 0; i < it->size(); ++i)
-                    read_filter(rd, (*it)[i], at(p, i), l.filters.emplace_back());
+                for (size_t i = 0; i < it->size(); ++i) read_filter(rd, (*it)[i], at(p, i), l.filters.emplace_back());
         } else {
             read_filter(rd, *it, p, l.filters.emplace_back());
         }
@@ -406,8 +395,7 @@ uint32_t hash_name(const std::string& s) {
 void settle_layer(Reader& rd, const Definition& d, const std::string& path, const json& j, size_t index,
                   const std::string& name, Layer& l) {
     if (l.start >= d.length) {
-        rd.expected(join(path, "start"), "a number >= 0 and < " + num(d.length) + " (the clip's length)",
-                    j["start"]);
+        rd.expected(join(path, "start"), "a number >= 0 and < " + num(d.length) + " (the clip's length)", j["start"]);
         return;
     }
     const double spread = (l.repeat.count - 1) * l.repeat.interval + l.repeat.jitter;
@@ -418,8 +406,8 @@ void settle_layer(Reader& rd, const Definition& d, const std::string& path, cons
     const double end = l.start + spread + l.duration + l.envelope.release;
     const std::string ends = "ends at " + num(std::round(end * 1000.0) / 1000.0) + " s, ";
     if (!d.loop && end > d.length + 1e-6)
-        rd.error(path, ends + "after the clip's length " + num(d.length) +
-                           " s (shorten its duration, release or repeats)");
+        rd.error(path,
+                 ends + "after the clip's length " + num(d.length) + " s (shorten its duration, release or repeats)");
     // A loop's tail wraps over its start once; more than that is a mistake, and unbounded memory.
     if (d.loop && end > 2.0 * d.length + 1e-6)
         rd.error(path, ends + "more than a whole loop past the clip's end at " + num(d.length) + " s");
@@ -435,8 +423,7 @@ std::optional<Definition> read_definition(const json& j, const std::string& name
     rd.number(j, "", "peak_db", Range{-60.0, 0.0}, d.peak_db);
     rd.boolean(j, "", "loop", d.loop);
     rd.number(j, "", "drive", Range{0.1, 20.0}, d.drive);
-    if (const auto it = j.find("reverb");
-        it != j.end() && rd.object(*it, "reverb", {"mix", "size", "damping"})) {
+    if (const auto it = j.find("reverb"); it != j.end() && rd.object(*it, "reverb", {"mix", "size", "damping"})) {
         d.reverb.on = true;
         rd.number(*it, "reverb", "mix", Range{0.0, 1.0}, d.reverb.mix);
         rd.number(*it, "reverb", "size", Range{0.0, 1.0}, d.reverb.size);
@@ -449,8 +436,7 @@ std::optional<Definition> read_definition(const json& j, const std::string& name
         rd.expected("layers", "a list of 1 to 256 layers", *layers);
     } else {
         d.layers.resize(layers->size());
-        for (size_t i = 0; i < layers->size(); ++i)
-            read_layer(rd, (*layers)[i], at("layers", i), d.layers[i]);
+        for (size_t i = 0; i < layers->size(); ++i) read_layer(rd, (*layers)[i], at("layers", i), d.layers[i]);
         if (rd.ok() && d.length > 0.0)
             for (size_t i = 0; i < layers->size(); ++i)
                 settle_layer(rd, d, at("layers", i), (*layers)[i], i, name, d.layers[i]);
@@ -475,7 +461,7 @@ public:
         m_state ^= m_state << 5;
         return m_state;
     }
-    NK_SYNTH_INLINE float uniform() { return float(next() >> 8) * (1.0f / 16777216.0f); } // 0..1
+    NK_SYNTH_INLINE float uniform() { return float(next() >> 8) * (1.0f / 16777216.0f); }  // 0..1
     NK_SYNTH_INLINE float bipolar() { return uniform() * 2.0f - 1.0f; }
 
 private:
@@ -511,9 +497,7 @@ NK_SYNTH_INLINE float sin_of_phase(double turns) {
 }
 
 // Table sine of any phase in turns.
-NK_SYNTH_INLINE float fast_sin(double turns) {
-    return sin_of_phase(wrap(turns));
-}
+NK_SYNTH_INLINE float fast_sin(double turns) { return sin_of_phase(wrap(turns)); }
 
 // Moves a phase in turns on by less than a turn, keeping it in 0..1.
 NK_SYNTH_INLINE void advance(double& phase, double by) {
@@ -549,9 +533,7 @@ public:
         }
         return v * m_scale;
     }
-    double lowest() const {
-        return *std::min_element(m_sweep->values.begin(), m_sweep->values.end()) * m_scale;
-    }
+    double lowest() const { return *std::min_element(m_sweep->values.begin(), m_sweep->values.end()) * m_scale; }
 
 private:
     void begin_segment() {
@@ -573,9 +555,9 @@ private:
 class EnvelopeRunner {
 public:
     EnvelopeRunner(const Envelope& e, long gate, long release, int sample_rate)
-        : m_attack(std::lround(e.attack * sample_rate)), m_decay(std::lround(e.decay * sample_rate)),
-          m_gate(gate), m_release(release), m_sustain(e.sustain),
-          m_attack_step(m_attack > 0 ? 1.0 / double(m_attack) : 0.0), m_linear(e.linear) {}
+        : m_attack(std::lround(e.attack * sample_rate)), m_decay(std::lround(e.decay * sample_rate)), m_gate(gate),
+          m_release(release), m_sustain(e.sustain), m_attack_step(m_attack > 0 ? 1.0 / double(m_attack) : 0.0),
+          m_linear(e.linear) {}
 
     NK_SYNTH_INLINE float next() {
         double v;
@@ -655,15 +637,9 @@ private:
         const double c = std::cos(w), alpha = std::sin(w) / (2.0 * m_def->q), a0 = 1.0 + alpha;
         double b0, b1, b2;
         switch (m_def->type) {
-        case FilterType::lowpass:
-            b0 = (1.0 - c) / 2.0, b1 = 1.0 - c, b2 = b0;
-            break;
-        case FilterType::highpass:
-            b0 = (1.0 + c) / 2.0, b1 = -(1.0 + c), b2 = b0;
-            break;
-        default:
-            b0 = alpha, b1 = 0.0, b2 = -alpha;
-            break;
+        case FilterType::lowpass: b0 = (1.0 - c) / 2.0, b1 = 1.0 - c, b2 = b0; break;
+        case FilterType::highpass: b0 = (1.0 + c) / 2.0, b1 = -(1.0 + c), b2 = b0; break;
+        default: b0 = alpha, b1 = 0.0, b2 = -alpha; break;
         }
         m_b0 = float(b0 / a0), m_b1 = float(b1 / a0), m_b2 = float(b2 / a0);
         m_a1 = float(-2.0 * c / a0), m_a2 = float((1.0 - alpha) / a0);
@@ -683,14 +659,13 @@ public:
     NK_SYNTH_INLINE float next(Rng& rng) {
         const float w = rng.bipolar();
         switch (m_color) {
-        case Color::white:
-            return w;
-        case Color::pink: // three-pole approximation of a -3 dB/octave slope
+        case Color::white: return w;
+        case Color::pink:  // three-pole approximation of a -3 dB/octave slope
             m_p0 = 0.99765f * m_p0 + w * 0.0990460f;
             m_p1 = 0.96300f * m_p1 + w * 0.2965164f;
             m_p2 = 0.57000f * m_p2 + w * 1.0526913f;
             return (m_p0 + m_p1 + m_p2 + w * 0.1848f) * 0.25f;
-        default: // leaky integrator: -6 dB/octave
+        default:  // leaky integrator: -6 dB/octave
             m_p0 = (m_p0 + 0.02f * w) / 1.02f;
             return m_p0 * 3.5f;
         }
@@ -724,7 +699,7 @@ class PluckString {
 public:
     void start(const Layer& l, double first_freq, double lowest_freq, int sample_rate, Rng& rng, Scratch& s) {
         m_rate = sample_rate;
-        m_blend = 0.5f - 0.4f * float(l.brightness); // even the brightest string loses some top each period
+        m_blend = 0.5f - 0.4f * float(l.brightness);  // even the brightest string loses some top each period
         size_t size = 16;
         while (size < size_t(sample_rate / lowest_freq) + 4) size *= 2;
         s.line.assign(size, 0.0f);
@@ -784,12 +759,8 @@ private:
 class FlushDenormals {
 #if defined(__SSE__)
 public:
-    FlushDenormals() : m_saved(_mm_getcsr()) {
-        _mm_setcsr(m_saved | 0x8040u);
-    }
-    ~FlushDenormals() {
-        _mm_setcsr(m_saved);
-    }
+    FlushDenormals() : m_saved(_mm_getcsr()) { _mm_setcsr(m_saved | 0x8040u); }
+    ~FlushDenormals() { _mm_setcsr(m_saved); }
     FlushDenormals(const FlushDenormals&) = delete;
     FlushDenormals& operator=(const FlushDenormals&) = delete;
 
@@ -836,7 +807,7 @@ void render_voice(const Layer& l, int rate, float* out, long room, double pitch,
     const float vib_ramp_step = vib_delay > 0 ? 1.0f / float(vib_delay) : 1.0f;
     const double inv_rate = 1.0 / rate, duty = l.duty, fm_ratio = l.fm.ratio, highest = 0.45 * rate;
     const float square_offset = float(2.0 * l.duty - 1.0);
-    double phase = 0.0, vib_phase = 0.0, trem_phase = 0.25, mod_phase = 0.0; // tremolo starts at full level
+    double phase = 0.0, vib_phase = 0.0, trem_phase = 0.25, mod_phase = 0.0;  // tremolo starts at full level
     float vib_factor = 1.0f;
 
     for (long i = 0; i < count; ++i) {
@@ -852,7 +823,7 @@ void render_voice(const Layer& l, int rate, float* out, long room, double pitch,
                 f *= vib_factor;
                 advance(vib_phase, vib_rate.next() * inv_rate);
             }
-            dt = std::min(f, highest) * inv_rate; // a phase step of under half a turn keeps advance() valid
+            dt = std::min(f, highest) * inv_rate;  // a phase step of under half a turn keeps advance() valid
         }
         float s;
         if constexpr (W == Wave::sine) {
@@ -891,9 +862,9 @@ void render_voice(const Layer& l, int rate, float* out, long room, double pitch,
 struct LayerJob {
     const Layer* layer = nullptr;
     int rate = 44100;
-    long begin = 0;             // clip sample where samples[0] sits
-    size_t size = 0;            // samples the layer needs, filled in by the worker
-    std::vector<float> samples; // the layer alone, every repeat included
+    long begin = 0;  // clip sample where samples[0] sits
+    size_t size = 0;  // samples the layer needs, filled in by the worker
+    std::vector<float> samples;  // the layer alone, every repeat included
 };
 
 void render_layer(LayerJob& job) {
@@ -901,7 +872,7 @@ void render_layer(LayerJob& job) {
     const int rate = job.rate;
     Rng rng(l.seed);
     Scratch scratch;
-    job.samples.assign(job.size, 0.0f); // here, so that the workers share the cost of fresh memory
+    job.samples.assign(job.size, 0.0f);  // here, so that the workers share the cost of fresh memory
     for (int r = 0; r < l.repeat.count; ++r) {
         double start = l.start + r * l.repeat.interval;
         float gain = float(l.gain);
@@ -916,24 +887,12 @@ void render_layer(LayerJob& job) {
         if (room <= 0) continue;
         float* out = job.samples.data() + at;
         switch (l.wave) {
-        case Wave::sine:
-            render_voice<Wave::sine>(l, rate, out, room, pitch, gain, rng, scratch);
-            break;
-        case Wave::square:
-            render_voice<Wave::square>(l, rate, out, room, pitch, gain, rng, scratch);
-            break;
-        case Wave::triangle:
-            render_voice<Wave::triangle>(l, rate, out, room, pitch, gain, rng, scratch);
-            break;
-        case Wave::saw:
-            render_voice<Wave::saw>(l, rate, out, room, pitch, gain, rng, scratch);
-            break;
-        case Wave::noise:
-            render_voice<Wave::noise>(l, rate, out, room, pitch, gain, rng, scratch);
-            break;
-        case Wave::pluck:
-            render_voice<Wave::pluck>(l, rate, out, room, pitch, gain, rng, scratch);
-            break;
+        case Wave::sine: render_voice<Wave::sine>(l, rate, out, room, pitch, gain, rng, scratch); break;
+        case Wave::square: render_voice<Wave::square>(l, rate, out, room, pitch, gain, rng, scratch); break;
+        case Wave::triangle: render_voice<Wave::triangle>(l, rate, out, room, pitch, gain, rng, scratch); break;
+        case Wave::saw: render_voice<Wave::saw>(l, rate, out, room, pitch, gain, rng, scratch); break;
+        case Wave::noise: render_voice<Wave::noise>(l, rate, out, room, pitch, gain, rng, scratch); break;
+        case Wave::pluck: render_voice<Wave::pluck>(l, rate, out, room, pitch, gain, rng, scratch); break;
         }
     }
 }
@@ -941,7 +900,7 @@ void render_layer(LayerJob& job) {
 // Runs task(0) .. task(count - 1), spread over the cores when there is enough work. Each task
 // writes only its own results, so the outcome does not depend on the schedule.
 void run_all(size_t count, size_t work, const std::function<void(size_t)>& task) {
-    constexpr size_t kWorthAThread = 200000; // samples; below this a thread costs more than it saves
+    constexpr size_t kWorthAThread = 200000;  // samples; below this a thread costs more than it saves
     std::atomic<size_t> next{0};
     auto worker = [&] {
         FlushDenormals flush;
@@ -954,7 +913,7 @@ void run_all(size_t count, size_t work, const std::function<void(size_t)>& task)
         try {
             pool.emplace_back(worker);
         } catch (const std::system_error&) {
-            break; // no more threads to be had: the ones running share the rest
+            break;  // no more threads to be had: the ones running share the rest
         }
     }
     worker();
@@ -968,8 +927,7 @@ public:
         const double scale = rate / 44100.0;
         size_t total = 0;
         for (size_t k = 0; k < kCombs.size(); ++k) total += m_comb_size[k] = size_t(kCombs[k] * scale) + 1;
-        for (size_t k = 0; k < kAllpasses.size(); ++k)
-            total += m_pass_size[k] = size_t(kAllpasses[k] * scale) + 1;
+        for (size_t k = 0; k < kAllpasses.size(); ++k) total += m_pass_size[k] = size_t(kAllpasses[k] * scale) + 1;
         m_memory.assign(total, 0.0f);
     }
 
@@ -999,10 +957,9 @@ public:
         };
         for (size_t i = 0; i < n; ++i) {
             const float in = x[i] * 0.05f;
-            float sum = comb_step(comb[0], c0, m_comb_size[0], held0, in) +
-                        comb_step(comb[1], c1, m_comb_size[1], held1, in) +
-                        comb_step(comb[2], c2, m_comb_size[2], held2, in) +
-                        comb_step(comb[3], c3, m_comb_size[3], held3, in);
+            float sum =
+                comb_step(comb[0], c0, m_comb_size[0], held0, in) + comb_step(comb[1], c1, m_comb_size[1], held1, in) +
+                comb_step(comb[2], c2, m_comb_size[2], held2, in) + comb_step(comb[3], c3, m_comb_size[3], held3, in);
             float b = pass[0][a0];
             pass[0][a0] = sum + b * 0.5f;
             sum = b - sum;
@@ -1058,9 +1015,9 @@ inline float soft_clip(float x) {
 struct ClipPlan {
     std::string name, file;
     Definition def;
-    size_t length = 0; // samples in the clip
+    size_t length = 0;  // samples in the clip
     std::vector<LayerJob> layers;
-    std::atomic<size_t> layers_left{0}; // the last worker to finish a layer finishes the clip
+    std::atomic<size_t> layers_left{0};  // the last worker to finish a layer finishes the clip
     std::optional<SoundClipData> clip;
     std::vector<std::string> errors;
 };
@@ -1101,7 +1058,7 @@ void finish_clip(ClipPlan& plan) {
             i += run;
             at = 0;
         }
-        std::vector<float>().swap(job.samples); // give the memory back now, on this worker
+        std::vector<float>().swap(job.samples);  // give the memory back now, on this worker
     }
     if (d.reverb.on) apply_reverb(d.reverb, rate, d.loop, mix);
     float peak = 0.0f;
@@ -1164,11 +1121,10 @@ bool read_plan(const json& definition, ClipPlan& plan) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<SoundClipData> synthesize(const json& definition, const std::string& name,
-                                        const std::string& file_for_errors,
-                                        std::vector<std::string>& errors) {
+                                        const std::string& file_for_errors, std::vector<std::string>& errors) {
     ClipPlan plan;
     plan.name = name;
     plan.file = file_for_errors;
@@ -1189,7 +1145,7 @@ bool SoundLibrary::load_dir(const std::filesystem::path& dir, std::vector<std::s
         errors.push_back(dir.string() + ": cannot read the sound folder: " + ec.message());
         return false;
     }
-    std::sort(files.begin(), files.end()); // the same error order on every system
+    std::sort(files.begin(), files.end());  // the same error order on every system
 
     std::vector<ClipPlan> plans(files.size());
     std::vector<ClipPlan*> readable;
@@ -1239,4 +1195,4 @@ std::vector<std::string> SoundLibrary::names() const {
     return out;
 }
 
-} // namespace nk
+}  // namespace nk

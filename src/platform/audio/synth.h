@@ -16,7 +16,7 @@ namespace nk {
 struct SoundClipData {
     std::string name;
     int sample_rate = 44100;
-    std::vector<float> samples; // mono, -1..1
+    std::vector<float> samples;  // mono, -1..1
     bool loop = false;
 
     double seconds() const;
@@ -43,4 +43,4 @@ private:
     std::map<std::string, SoundClipData, std::less<>> m_clips;
 };
 
-} // namespace nk
+}  // namespace nk

@@ -28,7 +28,7 @@ int slot_of(const Component& component) {
 
 Color multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
 
-} // namespace
+}  // namespace
 
 const Component& DrawItem::component() const {
     if (sprite) return *sprite;
@@ -64,7 +64,8 @@ void GraphicsSystem::place(UiAnchor& anchor) const {
     if (!camera) return;
     const Vec2 centre = camera->object().position();
     const Vec2 half{camera->half_width(m_engine.screen()), camera->size};
-    const Vec2 at{centre.x + (anchor.anchor.x * 2.0f - 1.0f) * half.x, centre.y + (anchor.anchor.y * 2.0f - 1.0f) * half.y};
+    const Vec2 at{centre.x + (anchor.anchor.x * 2.0f - 1.0f) * half.x,
+                  centre.y + (anchor.anchor.y * 2.0f - 1.0f) * half.y};
     anchor.object().set_position(at + anchor.offset);
 }
 
@@ -146,4 +147,4 @@ std::vector<DrawItem> GraphicsSystem::collect() {
     return out;
 }
 
-} // namespace nk
+}  // namespace nk

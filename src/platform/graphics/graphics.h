@@ -39,7 +39,7 @@ struct DrawItem {
     int layer = 0;  // index in the project's draw layers
     int order = 0;
     unsigned long long serial = 0;  // the object's creation number
-    int slot = 0;                   // the component's place on its object
+    int slot = 0;  // the component's place on its object
 
     const Component& component() const;
 };
@@ -91,4 +91,4 @@ private:
 // The tint a button's state gives its sprite; white for objects without a button.
 Color button_tint(const Object& object);
 
-} // namespace nk
+}  // namespace nk

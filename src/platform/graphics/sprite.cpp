@@ -64,7 +64,9 @@ void Text::describe(Describer<Text>& d) {
         .field("outline", &Text::outline);
 }
 
-void UiAnchor::describe(Describer<UiAnchor>& d) { d.field("anchor", &UiAnchor::anchor).field("offset", &UiAnchor::offset); }
+void UiAnchor::describe(Describer<UiAnchor>& d) {
+    d.field("anchor", &UiAnchor::anchor).field("offset", &UiAnchor::offset);
+}
 
 void register_graphics(Registry& registry) {
     registry.add<Sprite>("Sprite", true);
@@ -73,4 +75,4 @@ void register_graphics(Registry& registry) {
     registry.add<UiAnchor>("UiAnchor", true);
 }
 
-} // namespace nk
+}  // namespace nk

@@ -30,8 +30,8 @@ public:
 // A fading ribbon behind a moving object. Removing the component removes the trail.
 class Trail : public Component {
 public:
-    float time = 0.25f;        // seconds a point lives
-    float width = 0.2f;        // world units at the head
+    float time = 0.25f;  // seconds a point lives
+    float width = 0.2f;  // world units at the head
     float end_width = 0.0f;
     Color color{1.0f, 1.0f, 1.0f, 0.6f};
     Color end_color{1.0f, 1.0f, 1.0f, 0.0f};
@@ -92,4 +92,4 @@ public:
     static void describe(Describer<UiAnchor>& d);
 };
 
-} // namespace nk
+}  // namespace nk

@@ -19,7 +19,7 @@ Component* offering(const Object& host, const std::string& method) {
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 bool Button::contains(Vec2 world) const { return local_box_contains(object(), offset, size, world); }
 
@@ -71,7 +71,8 @@ void Button::awake() {
     if (problem.empty()) return;
     const Engine& e = engine();
     std::string file = "scene \"" + e.scene_name() + "\"";
-    if (const SceneEntry* s = e.content().scene(e.scene_number())) file = e.content().display(e.content().root() / s->file);
+    if (const SceneEntry* s = e.content().scene(e.scene_number()))
+        file = e.content().display(e.content().root() / s->file);
     engine().report(file + ": object \"" + path_of(object()) + "\": " + problem);
 }
 
@@ -97,4 +98,4 @@ void Button::describe(Describer<Button>& d) {
         .field("disabled_color", &Button::disabled_color);
 }
 
-} // namespace nk
+}  // namespace nk

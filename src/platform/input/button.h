@@ -57,4 +57,4 @@ private:
 // one line each starting with `file`, as Button reports them when it wakes.
 void validate_buttons(const Object& root, const std::string& file, std::vector<std::string>& errors);
 
-} // namespace nk
+}  // namespace nk

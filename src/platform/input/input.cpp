@@ -41,7 +41,7 @@ Touch Input::touch(int index) const {
 
 namespace {
 bool is_over(const TouchPhase p) { return p == TouchPhase::Ended || p == TouchPhase::Canceled; }
-} // namespace
+}  // namespace
 
 void Input::begin_frame() {
     // Touches that ended last frame are gone now; the rest start out stationary.
@@ -58,7 +58,8 @@ void Input::begin_frame() {
     std::vector<long> changed;
     while (!m_queue.empty()) {
         const Event e = m_queue.front();
-        const bool any_live = std::any_of(m_active.begin(), m_active.end(), [](const Active& a) { return !is_over(a.phase); });
+        const bool any_live =
+            std::any_of(m_active.begin(), m_active.end(), [](const Active& a) { return !is_over(a.phase); });
         if (e.kind == EventKind::Cancel) {
             if (m_active.empty()) {
                 m_queue.pop_front();
@@ -75,9 +76,8 @@ void Input::begin_frame() {
         const bool touched = std::find(changed.begin(), changed.end(), e.id) != changed.end();
         if (e.kind == EventKind::Down) {
             if (touched) break;
-            const bool finger_live = std::any_of(m_active.begin(), m_active.end(), [](const Active& a) {
-                return a.id != kMouse && !is_over(a.phase);
-            });
+            const bool finger_live = std::any_of(m_active.begin(), m_active.end(),
+                                                 [](const Active& a) { return a.id != kMouse && !is_over(a.phase); });
             // The mouse is a touch only while no real finger is down; a stray second down is ignored.
             if (it != m_active.end() || (e.id == kMouse && finger_live)) {
                 m_queue.pop_front();
@@ -200,7 +200,7 @@ void call_on(Object& object, void (Component::*hook)()) {
     }
 }
 
-} // namespace
+}  // namespace
 
 Button* Input::button_at(Vec2 world) const {
     return topmost(m_buttons, m_engine.content(), world, [](const Button& b) { return b.interactable; });
@@ -254,7 +254,8 @@ void Input::deliver() {
         if (button) {
             if (hit == button.get()) hit->invoke();
         } else if (object && !hit) {
-            if (TapArea* area = tap_area_at(at); area && &area->object() == object.get()) call_on(*object, &Component::on_tap);
+            if (TapArea* area = tap_area_at(at); area && &area->object() == object.get())
+                call_on(*object, &Component::on_tap);
         }
     } else if (!m_pointer_down) {
         end_press();  // canceled
@@ -284,4 +285,4 @@ void register_input(Registry& registry) {
     registry.add<Button>("Button", true);
 }
 
-} // namespace nk
+}  // namespace nk

@@ -50,10 +50,10 @@ public:
     // Reading, for the game.
     int touch_count() const { return static_cast<int>(m_touches.size()); }
     Touch touch(int index) const;  // index 0 is the first touch; out of range gives an ended touch
-    bool pressed() const { return m_pressed; }    // the primary pointer went down this frame
-    bool released() const { return m_released; } // the primary pointer went up this frame
+    bool pressed() const { return m_pressed; }  // the primary pointer went down this frame
+    bool released() const { return m_released; }  // the primary pointer went up this frame
     bool pointer_down() const { return m_pointer_down; }
-    Vec2 pointer() const { return m_pointer; }   // last known primary pointer position
+    Vec2 pointer() const { return m_pointer; }  // last known primary pointer position
 
     // A screen point on the play plane, through the main camera (or the default view of
     // size 5 at the origin when there is none).
@@ -117,4 +117,4 @@ private:
 // its tap area, else its position.
 Vec2 tap_point(const Object& object);
 
-} // namespace nk
+}  // namespace nk

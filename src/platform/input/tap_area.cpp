@@ -15,7 +15,7 @@ bool local_point(const Object& object, Vec2 world, Vec2& out) {
     out = object.to_local(world);
     return true;
 }
-} // namespace
+}  // namespace
 
 bool local_box_contains(const Object& object, Vec2 offset, Vec2 size, Vec2 world) {
     Vec2 p;
@@ -42,4 +42,4 @@ void TapArea::describe(Describer<TapArea>& d) {
         .field("offset", &TapArea::offset);
 }
 
-} // namespace nk
+}  // namespace nk

@@ -13,8 +13,8 @@ class TapArea : public Component {
 public:
     TapShape shape = TapShape::Box;
     Vec2 size{1.0f, 1.0f};  // box: full width and height
-    float radius = 0.5f;    // circle
-    Vec2 offset;            // centre, in local units
+    float radius = 0.5f;  // circle
+    Vec2 offset;  // centre, in local units
 
     bool contains(Vec2 world) const;
 
@@ -27,4 +27,4 @@ public:
 // True when `world` lies in the box of `size` centred at `offset` in `object`'s local space.
 bool local_box_contains(const Object& object, Vec2 offset, Vec2 size, Vec2 world);
 
-} // namespace nk
+}  // namespace nk

@@ -86,4 +86,4 @@ private:
     float m_current_rotation = 0.0f;
 };
 
-} // namespace nk
+}  // namespace nk

@@ -145,4 +145,4 @@ void Collider::describe_common(Describer<T>& d) {
         .field("offset", &Collider::m_offset);
 }
 
-} // namespace nk
+}  // namespace nk

@@ -182,4 +182,4 @@ void register_physics(Registry& registry) {
     registry.add<HingeJoint>("HingeJoint", true);
 }
 
-} // namespace nk
+}  // namespace nk

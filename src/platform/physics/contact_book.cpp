@@ -127,7 +127,7 @@ void send_contact(Collider& own, Collider& other, Vec2 point, Vec2 normal, Vec2 
     send(own, "contact", *contact.other, observer, [&](Component& c) { c.on_contact(contact); });
 }
 
-} // namespace
+}  // namespace
 
 void deliver(const ContactBook::Event& e, ContactBook& book, const PhysicsObserver* observer) {
     Collider* first = e.first.get();
@@ -150,16 +150,18 @@ void deliver(const ContactBook::Event& e, ContactBook& book, const PhysicsObserv
         }
         send(*first, "enter", second->object(), observer, [&](Component& c) { c.on_trigger_enter(second->object()); });
         if (in_play(*first) && in_play(*second))
-            send(*second, "enter", first->object(), observer, [&](Component& c) { c.on_trigger_enter(first->object()); });
+            send(*second, "enter", first->object(), observer,
+                 [&](Component& c) { c.on_trigger_enter(first->object()); });
         return;
     case ContactBook::Kind::Exit:
         // The side that left (switched off, destroyed) hears nothing; the one that stays does.
         if (in_play(*first))
-            send(*first, "exit", second->object(), observer, [&](Component& c) { c.on_trigger_exit(second->object()); });
+            send(*first, "exit", second->object(), observer,
+                 [&](Component& c) { c.on_trigger_exit(second->object()); });
         if (in_play(*second))
             send(*second, "exit", first->object(), observer, [&](Component& c) { c.on_trigger_exit(first->object()); });
         return;
     }
 }
 
-} // namespace nk
+}  // namespace nk

@@ -55,7 +55,9 @@ private:
         friend bool operator==(const Key&, const Key&) = default;
     };
     struct KeyHash {
-        std::size_t operator()(const Key& k) const { return std::hash<std::uint64_t>()(k.first * 0x9e3779b97f4a7c15ULL ^ k.second); }
+        std::size_t operator()(const Key& k) const {
+            return std::hash<std::uint64_t>()(k.first * 0x9e3779b97f4a7c15ULL ^ k.second);
+        }
     };
     struct Pair {
         Collider* first = nullptr;
@@ -63,8 +65,8 @@ private:
         int touching = 0;
         bool entered = false;
         bool as_trigger = false;
-        bool began = false;   // a contact began since the last collect
-        bool changed = false; // listed in m_changed
+        bool began = false;  // a contact began since the last collect
+        bool changed = false;  // listed in m_changed
         TouchData touch;
     };
 
@@ -82,4 +84,4 @@ bool in_play(const Collider& collider);
 // observer, when given, hears each side just before its components do.
 void deliver(const ContactBook::Event& event, ContactBook& book, const PhysicsObserver* observer);
 
-} // namespace nk
+}  // namespace nk

@@ -54,4 +54,4 @@ private:
     bool m_dirty = true;
 };
 
-} // namespace nk
+}  // namespace nk

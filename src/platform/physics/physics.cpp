@@ -51,7 +51,7 @@ public:
     }
 };
 
-} // namespace
+}  // namespace
 
 struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter, b2DestructionListener {
     explicit Impl(const ProjectSettings& project) : world(b2Vec2(0.0f, -9.81f)) {
@@ -144,8 +144,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter, b2Destruct
     std::unordered_map<const Object*, Body*> bodies_by_object;
 };
 
-PhysicsWorld::PhysicsWorld(Engine& engine)
-    : m_engine(engine), m(std::make_unique<Impl>(engine.content().project())) {}
+PhysicsWorld::PhysicsWorld(Engine& engine) : m_engine(engine), m(std::make_unique<Impl>(engine.content().project())) {}
 
 PhysicsWorld::~PhysicsWorld() {
     // The engine takes its objects down first; whatever is still listed loses its handles.
@@ -321,16 +320,16 @@ bool PhysicsWorld::settle_once() {
         dirty = m_bodies[i]->m_body && !body_in_play(*m_bodies[i], m_bodies[i]->m_enabled);
     for (Collider* c : m_colliders) {
         if (!c->m_enabled || c->m_rebuild) continue;
-        if (!in_play(*c) || (c->m_shape_host && !same_shape_inputs(c->object(), *c->m_shape_host, c->m_shape_chain,
-                                                                   c->m_shape_scale))) {
+        if (!in_play(*c) || (c->m_shape_host &&
+                             !same_shape_inputs(c->object(), *c->m_shape_host, c->m_shape_chain, c->m_shape_scale))) {
             c->m_rebuild = true;
             dirty = true;
         }
     }
     for (std::size_t i = 0; !dirty && i < m_joints.size(); ++i) {
         const HingeJoint& j = *m_joints[i];
-        dirty = j.m_joint && (j.pending_destroy() || j.object().pending_destroy() ||
-                              (j.m_had_connected && !j.m_connected_body));
+        dirty = j.m_joint &&
+                (j.pending_destroy() || j.object().pending_destroy() || (j.m_had_connected && !j.m_connected_body));
     }
     if (!dirty) return false;
     m_dirty = false;
@@ -440,8 +439,8 @@ void PhysicsWorld::settle_collider(Collider& c) {
     const bool owner_changed = owner != c.m_owner;
     c.m_owner = owner;
 
-    b2Body* want = on_carrier ? (c.m_carrier && c.m_carrier->GetType() == carrier_type ? c.m_carrier : nullptr)
-                              : owner->m_body;
+    b2Body* want =
+        on_carrier ? (c.m_carrier && c.m_carrier->GetType() == carrier_type ? c.m_carrier : nullptr) : owner->m_body;
     if (!c.m_rebuild && c.m_fixture && c.m_fixture->GetBody() == want) {
         if (owner_changed) c.m_fixture->Refilter();
         if (c.m_material_dirty) apply_material(c, project);
@@ -552,9 +551,9 @@ void PhysicsWorld::settle_joints() {
         Body* own = j->object().get<Body>();
         Body* other = j->m_connected_body.get();
         const bool own_ok = own && own->m_body && body_in_play(*own, own->m_enabled);
-        const bool other_ok = j->m_had_connected ? other && other != own && other->m_body &&
-                                                       body_in_play(*other, other->m_enabled)
-                                                 : true;
+        const bool other_ok = j->m_had_connected
+                                  ? other && other != own && other->m_body && body_in_play(*other, other->m_enabled)
+                                  : true;
         const bool want = j->m_enabled && !j->pending_destroy() && !j->object().pending_destroy() && own_ok && other_ok;
         if (!want) {
             if (j->m_joint) m->world.DestroyJoint(j->m_joint);
@@ -579,9 +578,12 @@ void PhysicsWorld::create_joint(HingeJoint& j, Body& own, Body* other) {
     d.bodyA = a;
     d.bodyB = b;
     d.localAnchorA = a->GetLocalPoint(to_b2(world_anchor));
-    if (j.m_auto_connected_anchor) d.localAnchorB = b->GetLocalPoint(to_b2(world_anchor));
-    else if (other) d.localAnchorB = b->GetLocalPoint(to_b2(other->object().to_world(j.m_connected_anchor)));
-    else d.localAnchorB = to_b2(j.m_connected_anchor);
+    if (j.m_auto_connected_anchor)
+        d.localAnchorB = b->GetLocalPoint(to_b2(world_anchor));
+    else if (other)
+        d.localAnchorB = b->GetLocalPoint(to_b2(other->object().to_world(j.m_connected_anchor)));
+    else
+        d.localAnchorB = to_b2(j.m_connected_anchor);
     d.referenceAngle = b->GetAngle() - a->GetAngle();
     d.enableLimit = j.m_use_limits;
     d.lowerAngle = j.m_lower_angle * kDegToRad;
@@ -637,7 +639,8 @@ void PhysicsWorld::apply_pending() {
         b->m_velocity_dirty = b->m_spin_dirty = false;
         if (b->m_torque != 0.0f) body->ApplyTorque(b->m_torque, true);
         if (b->m_force.x != 0.0f || b->m_force.y != 0.0f) body->ApplyForceToCenter(to_b2(b->m_force), true);
-        if (b->m_impulse.x != 0.0f || b->m_impulse.y != 0.0f) body->ApplyLinearImpulseToCenter(to_b2(b->m_impulse), true);
+        if (b->m_impulse.x != 0.0f || b->m_impulse.y != 0.0f)
+            body->ApplyLinearImpulseToCenter(to_b2(b->m_impulse), true);
         b->m_impulse = {};
     }
 }
@@ -729,8 +732,8 @@ public:
 private:
     b2World m_world;
 };
-} // namespace
+}  // namespace
 
 std::unique_ptr<PhysicsWorld::Snapshot> PhysicsWorld::snapshot() const { return std::make_unique<BareWorld>(m->world); }
 
-} // namespace nk
+}  // namespace nk

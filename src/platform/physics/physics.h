@@ -138,4 +138,4 @@ public:
     virtual std::size_t body_count() const = 0;
 };
 
-} // namespace nk
+}  // namespace nk

@@ -48,7 +48,7 @@ bool same_transform(const Transform& a, const Transform& b) {
     return a.position == b.position && a.rotation == b.rotation && a.scale == b.scale;
 }
 
-} // namespace
+}  // namespace
 
 std::string object_where(const Object& object) {
     std::string path = object.name;
@@ -80,7 +80,8 @@ bool outline_in(const Collider& c, const Object& host, Outline& out) {
     }
     if (const auto* polygon = dynamic_cast<const PolygonCollider*>(&c)) {
         out.count = static_cast<int>(polygon->points().size());
-        for (int i = 0; i < out.count; ++i) out.points[i] = frame(polygon->points()[static_cast<std::size_t>(i)] + c.offset());
+        for (int i = 0; i < out.count; ++i)
+            out.points[i] = frame(polygon->points()[static_cast<std::size_t>(i)] + c.offset());
         return usable_polygon(out);
     }
     return false;
@@ -104,7 +105,9 @@ std::string PolygonCollider::validate(const std::vector<Vec2>& p) {
     const std::size_t n = p.size();
     if (n < 3 || n > kMaxPoints) return "expected 3 to 8 points, got " + std::to_string(n);
     for (std::size_t i = 0; i < n; ++i)
-        if (!finite(p[i])) return "expected finite points, got " + point_name(i) + " = [" + number(p[i].x) + ", " + number(p[i].y) + "]";
+        if (!finite(p[i]))
+            return "expected finite points, got " + point_name(i) + " = [" + number(p[i].x) + ", " + number(p[i].y) +
+                   "]";
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = i + 1; j < n; ++j)
             if ((p[i] - p[j]).length() < kOutlineTolerance)
@@ -122,7 +125,8 @@ std::string PolygonCollider::validate(const std::vector<Vec2>& p) {
                 return "expected a convex outline, but " + point_name(k) + " lies on the line from " + point_name(i) +
                        " to " + point_name(j);
             const int s = distance > 0 ? 1 : -1;
-            if (side == 0) side = s;
+            if (side == 0)
+                side = s;
             else if (s != side)
                 return "expected a convex outline with its points in order around it, but " + point_name(k) +
                        " lies on the other side of the edge from " + point_name(i) + " to " + point_name(j);
@@ -163,7 +167,8 @@ void physics_problems(const Component& c, const ProjectSettings& project, std::v
         add(layer_problem(*collider, project));
     } else if (const auto* hinge = dynamic_cast<const HingeJoint*>(&c)) {
         const Body* own = c.object().get<Body>();
-        if (!own) out.push_back(name + ": needs a Body on the same object");
+        if (!own)
+            out.push_back(name + ": needs a Body on the same object");
         else if (hinge->connected_body() == own)
             add("connected_body: expected the Body of another object, got its own");
     }
@@ -177,4 +182,4 @@ void validate_physics(const Object& root, const ProjectSettings& project, const 
     for (const Object* child : root.children()) validate_physics(*child, project, file, errors);
 }
 
-} // namespace nk
+}  // namespace nk

@@ -16,9 +16,9 @@ struct ProjectSettings;
 
 struct Outline {
     bool circle = false;
-    Vec2 center;       // circles
+    Vec2 center;  // circles
     float radius = 0;  // circles
-    int count = 0;     // polygons
+    int count = 0;  // polygons
     Vec2 points[8];
 };
 
@@ -41,4 +41,4 @@ void physics_problems(const Component& component, const ProjectSettings& project
 // `object "A/B"` as the loader names objects in its messages.
 std::string object_where(const Object& object);
 
-} // namespace nk
+}  // namespace nk

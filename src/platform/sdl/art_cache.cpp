@@ -30,10 +30,14 @@ std::size_t root_tag(std::string_view svg) {
         }
         const std::string_view rest = svg.substr(at);
         std::string_view close;
-        if (rest.rfind("<?", 0) == 0) close = "?>";
-        else if (rest.rfind("<!--", 0) == 0) close = "-->";
-        else if (rest.rfind("<!", 0) == 0) close = ">";
-        else return at;
+        if (rest.rfind("<?", 0) == 0)
+            close = "?>";
+        else if (rest.rfind("<!--", 0) == 0)
+            close = "-->";
+        else if (rest.rfind("<!", 0) == 0)
+            close = ">";
+        else
+            return at;
         const std::size_t end = svg.find(close, at + 2);
         if (end == std::string_view::npos) return std::string_view::npos;
         at = end + close.size();
@@ -41,7 +45,7 @@ std::size_t root_tag(std::string_view svg) {
     return std::string_view::npos;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<std::string> stretched_svg(std::string_view svg, int width, int height) {
     const std::size_t tag = root_tag(svg);
@@ -108,8 +112,10 @@ const std::string* ArtCache::svg_text(std::string_view art) {
     if (const ArtInfo* info = m_content.art(art)) {
         std::ifstream in(info->file, std::ios::binary);
         std::ostringstream s;
-        if (in && (s << in.rdbuf())) text = std::make_unique<std::string>(s.str());
-        else std::cerr << m_content.display(info->file) << ": cannot be read; the sprite is not drawn\n";
+        if (in && (s << in.rdbuf()))
+            text = std::make_unique<std::string>(s.str());
+        else
+            std::cerr << m_content.display(info->file) << ": cannot be read; the sprite is not drawn\n";
     }
     return m_svg.emplace(std::string(art), std::move(text)).first->second.get();
 }
@@ -143,8 +149,8 @@ SDL_Texture* ArtCache::get(std::string_view art, int width, int height, bool ani
     }
     if (!texture) {
         const ArtInfo* info = m_content.art(art);
-        std::cerr << (info ? m_content.display(info->file) : std::string(art)) << ": cannot be rasterised at "
-                  << width << "x" << height << " (" << SDL_GetError() << "); the sprite is not drawn\n";
+        std::cerr << (info ? m_content.display(info->file) : std::string(art)) << ": cannot be rasterised at " << width
+                  << "x" << height << " (" << SDL_GetError() << "); the sprite is not drawn\n";
         m_svg[std::string(art)].reset();
         return nullptr;
     }
@@ -167,4 +173,4 @@ void ArtCache::end_frame(int keep_frames) {
     ++m_frame;
 }
 
-} // namespace nk
+}  // namespace nk

@@ -57,4 +57,4 @@ private:
     int m_rasterised = 0;
 };
 
-} // namespace nk
+}  // namespace nk

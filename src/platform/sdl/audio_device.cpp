@@ -43,7 +43,7 @@ void quiet_alsa() {
     (void)done;
 }
 
-} // namespace
+}  // namespace
 
 AudioDevice::AudioDevice() {
     quiet_alsa();
@@ -193,8 +193,8 @@ Mix_Chunk* AudioDevice::chunk_for(const SoundClipData& clip) {
     if (it != m_chunks.end()) return it->second->chunk;
     if (clip.samples.empty() || clip.sample_rate <= 0) return nullptr;
 
-    SDL_AudioStream* stream = SDL_NewAudioStream(AUDIO_F32SYS, 1, clip.sample_rate, m_format,
-                                                 static_cast<Uint8>(m_speakers), m_rate);
+    SDL_AudioStream* stream =
+        SDL_NewAudioStream(AUDIO_F32SYS, 1, clip.sample_rate, m_format, static_cast<Uint8>(m_speakers), m_rate);
     if (!stream) return nullptr;
     auto c = std::make_unique<Chunk>();
     const int in_bytes = static_cast<int>(clip.samples.size() * sizeof(float));
@@ -212,4 +212,4 @@ Mix_Chunk* AudioDevice::chunk_for(const SoundClipData& clip) {
     return chunk;
 }
 
-} // namespace nk
+}  // namespace nk

@@ -76,4 +76,4 @@ private:
     std::vector<VoiceId> m_channel_owner;  // 0: free, or its voice has ended and only its tail plays
 };
 
-} // namespace nk
+}  // namespace nk

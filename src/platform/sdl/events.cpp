@@ -38,8 +38,10 @@ bool feed_event(Input& input, const SDL_Event& e, const WindowMetrics& m) {
     case SDL_MOUSEBUTTONUP: {
         if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return false;
         const Vec2 p = window_to_screen({static_cast<float>(e.button.x), static_cast<float>(e.button.y)}, m);
-        if (e.type == SDL_MOUSEBUTTONDOWN) input.mouse_down(p);
-        else input.mouse_up(p);
+        if (e.type == SDL_MOUSEBUTTONDOWN)
+            input.mouse_down(p);
+        else
+            input.mouse_up(p);
         return true;
     }
     case SDL_MOUSEMOTION:
@@ -52,9 +54,12 @@ bool feed_event(Input& input, const SDL_Event& e, const WindowMetrics& m) {
         if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) return false;
         const Vec2 p = touch_to_screen(e.tfinger.x, e.tfinger.y, m);
         const long id = static_cast<long>(e.tfinger.fingerId);
-        if (e.type == SDL_FINGERDOWN) input.finger_down(id, p);
-        else if (e.type == SDL_FINGERUP) input.finger_up(id, p);
-        else input.finger_move(id, p);
+        if (e.type == SDL_FINGERDOWN)
+            input.finger_down(id, p);
+        else if (e.type == SDL_FINGERUP)
+            input.finger_up(id, p);
+        else
+            input.finger_move(id, p);
         return true;
     }
     case SDL_WINDOWEVENT:
@@ -65,12 +70,9 @@ bool feed_event(Input& input, const SDL_Event& e, const WindowMetrics& m) {
             return true;
         }
         return false;
-    case SDL_APP_WILLENTERBACKGROUND:
-        input.cancel_all();
-        return true;
-    default:
-        return false;
+    case SDL_APP_WILLENTERBACKGROUND: input.cancel_all(); return true;
+    default: return false;
     }
 }
 
-} // namespace nk
+}  // namespace nk

@@ -36,4 +36,4 @@ Vec2 touch_to_screen(float x, float y, const WindowMetrics& metrics);
 // event was input that was used.
 bool feed_event(Input& input, const SDL_Event& event, const WindowMetrics& metrics);
 
-} // namespace nk
+}  // namespace nk

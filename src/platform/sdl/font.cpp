@@ -25,7 +25,7 @@ std::filesystem::path match(FcConfig* config, const char* name) {
     return file;
 }
 
-} // namespace
+}  // namespace
 
 std::filesystem::path find_font(bool bold) {
     // Asked once per process: reading fontconfig's configuration costs milliseconds, and
@@ -43,4 +43,4 @@ std::filesystem::path find_font(bool bold) {
     return files[bold ? 1 : 0];
 }
 
-} // namespace nk
+}  // namespace nk

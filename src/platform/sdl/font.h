@@ -8,4 +8,4 @@ namespace nk {
 // game). Empty when fontconfig knows no usable font.
 std::filesystem::path find_font(bool bold);
 
-} // namespace nk
+}  // namespace nk

@@ -76,4 +76,4 @@ void GameLoop::draw() {
     if (after_frame) after_frame();
 }
 
-} // namespace nk
+}  // namespace nk

@@ -52,4 +52,4 @@ private:
     bool m_redraw = false;
 };
 
-} // namespace nk
+}  // namespace nk

@@ -61,4 +61,4 @@ bool OffscreenCanvas::save_png(const std::filesystem::path& file, std::string& e
     return true;
 }
 
-} // namespace nk
+}  // namespace nk

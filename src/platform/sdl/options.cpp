@@ -23,7 +23,7 @@ bool parse_size(const std::string& v, int& width, int& height) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool parse_program_options(const std::vector<std::string>& args, ProgramOptions& o, std::string& error) {
     bool frames_given = false;
@@ -43,11 +43,16 @@ bool parse_program_options(const std::vector<std::string>& args, ProgramOptions&
             return false;
         };
         long long n = 0;
-        if (a == "--help" || a == "-h") o.help = true;
-        else if (a == "--version") o.version = true;
-        else if (a == "--check") o.check = true;
-        else if (a == "--fullscreen") o.fullscreen = true;
-        else if (a == "--mute") o.mute = true;
+        if (a == "--help" || a == "-h")
+            o.help = true;
+        else if (a == "--version")
+            o.version = true;
+        else if (a == "--check")
+            o.check = true;
+        else if (a == "--fullscreen")
+            o.fullscreen = true;
+        else if (a == "--mute")
+            o.mute = true;
         else if (a == "--size") {
             if (!value()) return false;
             if (!parse_size(v, o.width, o.height)) return fail("WIDTHxHEIGHT such as 1280x720 (64 to 16384 each)");
@@ -104,4 +109,4 @@ void print_usage(std::ostream& out) {
            "See docs/window.md.\n";
 }
 
-} // namespace nk
+}  // namespace nk

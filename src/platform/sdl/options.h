@@ -32,4 +32,4 @@ bool parse_program_options(const std::vector<std::string>& args, ProgramOptions&
 
 void print_usage(std::ostream& out);
 
-} // namespace nk
+}  // namespace nk

@@ -24,7 +24,9 @@ bool unrotated(float degrees) { return std::fabs(std::remainder(degrees, 360.0f)
 
 // Scale 1 on both axes means the size only changes with the window; anything else may be
 // animating and takes the cache's rounded sizes.
-bool animated_scale(Vec2 s) { return std::fabs(std::fabs(s.x) - 1.0f) > 1e-3f || std::fabs(std::fabs(s.y) - 1.0f) > 1e-3f; }
+bool animated_scale(Vec2 s) {
+    return std::fabs(std::fabs(s.x) - 1.0f) > 1e-3f || std::fabs(std::fabs(s.y) - 1.0f) > 1e-3f;
+}
 
 // Draws `texture` with its point `pivot` (pixels from the texture's top left, after any flip)
 // at `at`, turned counter-clockwise by `degrees` about that point.
@@ -44,7 +46,7 @@ void copy(SDL_Renderer* r, SDL_Texture* texture, SDL_FPoint at, float w, float h
     SDL_RenderCopyExF(r, texture, nullptr, &dest, -degrees, &pivot, flip);
 }
 
-} // namespace
+}  // namespace
 
 SDL_FPoint Renderer::View::to_pixels(Vec2 world) const {
     return {area.x + ((world.x - centre.x) / half_width + 1.0f) * 0.5f * area.w,
@@ -84,9 +86,14 @@ void Renderer::draw(Engine& engine) {
         engine.graphics().collect(m_items);
         m_keys.resize(m_items.size());
         for (std::size_t i = 0; i < m_items.size(); ++i) m_keys[i] = draw_key(m_items[i]);
-        const std::vector<float> view_key{static_cast<float>(screen.width), static_cast<float>(screen.height),
-                                          view.centre.x, view.centre.y, view.half_height, view.background.r,
-                                          view.background.g, view.background.b};
+        const std::vector<float> view_key{static_cast<float>(screen.width),
+                                          static_cast<float>(screen.height),
+                                          view.centre.x,
+                                          view.centre.y,
+                                          view.half_height,
+                                          view.background.r,
+                                          view.background.g,
+                                          view.background.b};
         StillCache::Plan plan = m_still.plan(m_keys, view_key);
         if (plan.rebuild) {
             if (m_still.begin(screen.width, screen.height)) {
@@ -136,15 +143,20 @@ void Renderer::draw_backdrop(const View& view) {
 void Renderer::draw_items(std::size_t from, std::size_t to, const View& view) {
     for (std::size_t i = from; i < to; ++i) {
         const DrawItem& item = m_items[i];
-        if (item.sprite) draw_sprite(item, view);
-        else if (item.trail) draw_trail(item, view);
-        else if (item.text) draw_text(item, view);
+        if (item.sprite)
+            draw_sprite(item, view);
+        else if (item.trail)
+            draw_trail(item, view);
+        else if (item.text)
+            draw_text(item, view);
     }
 }
 
 void Renderer::keep(const DrawItem& item, const View& view) {
-    if (item.sprite) sprite_texture(item, view, nullptr);
-    else if (item.text) text_image(item, view);
+    if (item.sprite)
+        sprite_texture(item, view, nullptr);
+    else if (item.text)
+        text_image(item, view);
 }
 
 SDL_Texture* Renderer::sprite_texture(const DrawItem& item, const View& view, Vec2* drawn_size) {
@@ -262,4 +274,4 @@ void Renderer::draw_text(const DrawItem& item, const View& view) {
     copy(m_renderer, image->fill, at, w, h, {anchor_x, anchor_y}, item.pose.rotation, flip);
 }
 
-} // namespace nk
+}  // namespace nk

@@ -45,9 +45,9 @@ private:
         Vec2 centre;
         float half_height = 5.0f;
         float half_width = 5.0f;
-        float ppu = 72.0f;      // pixels per world unit
-        SDL_FRect area;         // the letterboxed viewport, in renderer pixels
-        double now = 0.0;       // game time, for trail ages
+        float ppu = 72.0f;  // pixels per world unit
+        SDL_FRect area;  // the letterboxed viewport, in renderer pixels
+        double now = 0.0;  // game time, for trail ages
         Color background;
 
         SDL_FPoint to_pixels(Vec2 world) const;
@@ -77,4 +77,4 @@ private:
     std::vector<int> m_indices;
 };
 
-} // namespace nk
+}  // namespace nk

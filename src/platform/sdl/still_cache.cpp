@@ -33,7 +33,7 @@ std::size_t common_prefix(const std::vector<DrawKey>& a, const std::vector<DrawK
     while (n < a.size() && n < b.size() && !a[n].changing && a[n] == b[n]) ++n;
     return n;
 }
-} // namespace
+}  // namespace
 
 StillCache::StillCache(SDL_Renderer* renderer) : m_renderer(renderer) {
     m_usable = SDL_RenderTargetSupported(renderer) == SDL_TRUE;
@@ -102,4 +102,4 @@ void StillCache::copy_to_output() {
     SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
 }
 
-} // namespace nk
+}  // namespace nk

@@ -16,8 +16,8 @@ struct DrawKey {
     Color color;
     Color outline;
     std::string content;  // art name or text
-    Vec2 size;            // a sprite's size, a text's letter height
-    int flags = 0;        // flips, alignment, weight, outline
+    Vec2 size;  // a sprite's size, a text's letter height
+    int flags = 0;  // flips, alignment, weight, outline
     bool changing = false;  // trails age every frame
 
     friend bool operator==(const DrawKey&, const DrawKey&) = default;
@@ -37,7 +37,7 @@ public:
 
     struct Plan {
         std::size_t count = 0;  // leading items the cached picture stands for
-        bool rebuild = false;   // draw them into the cache first
+        bool rebuild = false;  // draw them into the cache first
     };
     // Compares this frame's keys with the frames before. `view` changes (window size,
     // camera) empty the cache.
@@ -54,11 +54,11 @@ private:
     SDL_Renderer* m_renderer;
     SDL_Texture* m_texture = nullptr;
     int m_width = 0, m_height = 0;
-    std::vector<DrawKey> m_cached;   // what the texture shows
-    std::vector<DrawKey> m_previous; // the last frame's list
-    std::size_t m_stable_before = 0; // leading items unchanged between the two frames before
+    std::vector<DrawKey> m_cached;  // what the texture shows
+    std::vector<DrawKey> m_previous;  // the last frame's list
+    std::size_t m_stable_before = 0;  // leading items unchanged between the two frames before
     std::vector<float> m_view;
     bool m_usable = true;
 };
 
-} // namespace nk
+}  // namespace nk

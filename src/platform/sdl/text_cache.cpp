@@ -77,7 +77,9 @@ const TextImage* TextCache::get(const std::string& text, int cap_px, bool bold, 
     }
     TTF_Font* fill_font = font(points, bold, 0);
     if (!fill_font) return nullptr;
-    const int wrapped_align = align < 0 ? TTF_WRAPPED_ALIGN_LEFT : align > 0 ? TTF_WRAPPED_ALIGN_RIGHT : TTF_WRAPPED_ALIGN_CENTER;
+    const int wrapped_align = align < 0   ? TTF_WRAPPED_ALIGN_LEFT
+                              : align > 0 ? TTF_WRAPPED_ALIGN_RIGHT
+                                          : TTF_WRAPPED_ALIGN_CENTER;
     const SDL_Color white{255, 255, 255, 255};
     auto render = [&](TTF_Font* f) -> SDL_Texture* {
         TTF_SetFontWrappedAlign(f, wrapped_align);
@@ -119,4 +121,4 @@ void TextCache::end_frame(int keep_frames) {
     ++m_frame;
 }
 
-} // namespace nk
+}  // namespace nk

@@ -14,9 +14,9 @@ namespace nk {
 struct TextImage {
     SDL_Texture* fill = nullptr;
     SDL_Texture* outline = nullptr;  // null when drawn without an outline
-    int width = 0, height = 0;       // of the fill
-    int outline_px = 0;              // how far the outline reaches past the fill
-    int first_line_ascent = 0;       // from the top of the image to the baseline of the first line
+    int width = 0, height = 0;  // of the fill
+    int outline_px = 0;  // how far the outline reaches past the fill
+    int first_line_ascent = 0;  // from the top of the image to the baseline of the first line
     int cap_height = 0;
     int line_skip = 0;
     int lines = 1;
@@ -57,4 +57,4 @@ private:
     long long m_frame = 0;
 };
 
-} // namespace nk
+}  // namespace nk

@@ -74,14 +74,14 @@ bool Window::handle(const SDL_Event& event) {
     }
     if (event.type != SDL_WINDOWEVENT || event.window.windowID != SDL_GetWindowID(m_window)) return false;
     switch (event.window.event) {
-        case SDL_WINDOWEVENT_MINIMIZED: m_minimised = true; break;
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED: m_minimised = false; break;
-        case SDL_WINDOWEVENT_HIDDEN: m_hidden = true; break;
-        case SDL_WINDOWEVENT_SHOWN: m_hidden = false; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: m_unfocused = true; break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: m_unfocused = false; break;
-        default: break;
+    case SDL_WINDOWEVENT_MINIMIZED: m_minimised = true; break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED: m_minimised = false; break;
+    case SDL_WINDOWEVENT_HIDDEN: m_hidden = true; break;
+    case SDL_WINDOWEVENT_SHOWN: m_hidden = false; break;
+    case SDL_WINDOWEVENT_FOCUS_LOST: m_unfocused = true; break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: m_unfocused = false; break;
+    default: break;
     }
     return false;
 }
@@ -103,4 +103,4 @@ double Window::frame_seconds() {
     return s;
 }
 
-} // namespace nk
+}  // namespace nk

@@ -65,4 +65,4 @@ private:
     Uint64 m_last_frame = 0;
 };
 
-} // namespace nk
+}  // namespace nk
