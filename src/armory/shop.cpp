@@ -2,6 +2,7 @@
 
 #include "core/god.h"
 #include "core/progress.h"
+#include "core/progress_rules.h"
 #include "core/scene_calls.h"
 #include "platform/animation/animator.h"
 #include "platform/settings.h"
@@ -72,14 +73,8 @@ void Rim::ButtonActive() {
 void Rim::Katana() {
     allow = true;
     Settings& settings = engine().settings();
-    const KindInfo& info = kind_info(ArmoryKind::Katana);
-    settings.set("wepid", info.base_id);
+    settings.set(keys::kWeapon, best_tier(settings, ArmoryKind::Katana));
     settings.save();
-    for (std::size_t i = 0; i < info.upgrades.size(); ++i) {
-        if (!settings.has(info.upgrades[i])) continue;
-        settings.set("wepid", info.base_id + static_cast<int>(i) + 1);
-        settings.save();
-    }
     play_state(object(), "Rim");
     move_cursor_and_leave();
 }
@@ -97,18 +92,13 @@ void Rim::choose(ArmoryKind kind) {
         settings.set(info.unlock_key, 1);
         manager->points -= Vanity;
         // The kind and its price go into the same save: quitting now must not keep both.
-        bank_points(engine(), *manager);
+        manager->bank_points();
         settings.save();
         once = true;
     }
     if (settings.has(info.unlock_key)) {
         allow = true;
-        settings.set("wepid", info.base_id);  // saved when the shop is left or reloaded
-        for (std::size_t i = 0; i < info.upgrades.size(); ++i) {
-            if (!settings.has(info.upgrades[i])) continue;
-            settings.set("wepid", info.base_id + static_cast<int>(i) + 1);
-            settings.save();
-        }
+        settings.set(keys::kWeapon, best_tier(settings, kind));  // saved when the shop is left or reloaded
     } else {
         start_sequence(Active());
         // A press within the denied sound's half second shakes the padlock again.
@@ -197,7 +187,7 @@ void Back::Wepid() {
     wepid = best_tier(settings, ArmoryKind::Katana);
     for (ArmoryKind kind : {ArmoryKind::Shuriken, ArmoryKind::Sungod})
         if (owns_kind(settings, kind)) wepid = best_tier(settings, kind);
-    engine().settings().set("wepid", wepid);
+    engine().settings().set(keys::kWeapon, wepid);
     play_state(object(), "Back");
     once = true;
     start_sequence(Backk());
@@ -217,8 +207,8 @@ Sequence Back::Backk() {
     co_await wait(kCurtainSeconds);
     Engine& e = engine();
     Settings& settings = e.settings();
-    const int level = settings.get("level");
-    if (GOD* manager = god.get()) bank_points(e, *manager);
+    const int level = settings.get(keys::kLevel);
+    if (GOD* manager = god.get()) manager->bank_points();
     // Saved on both ways out, so the weapon chosen here outlasts quitting on the episode screen.
     settings.save();
     if (e.scene_number() == level)
@@ -233,7 +223,7 @@ Sequence Back::Backinside() {
     set_active(blackin, true);
     co_await wait(kCurtainSeconds);
     Engine& e = engine();
-    if (GOD* manager = god.get()) bank_points(e, *manager);
+    if (GOD* manager = god.get()) manager->bank_points();
     e.settings().save();
     e.load_scene(e.scene_number());
 }
@@ -258,9 +248,10 @@ Sequence Armory::Armoryy() {
 void Cursor::describe(Describer<Cursor>&) {}
 
 void Cursor::start() {
-    const int id = engine().settings().get("wepid");
-    if (id > 12) return;
-    const float x = id <= 3 ? kKatanaX : id <= 7 ? kShurikenX : kSungodX;
+    const int id = engine().settings().get(keys::kWeapon);
+    if (id > top_id(ArmoryKind::Sungod)) return;
+    const ArmoryKind kind = kind_of(id);
+    const float x = kind == ArmoryKind::Katana ? kKatanaX : kind == ArmoryKind::Shuriken ? kShurikenX : kSungodX;
     object().set_position({x, object().position().y});
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "armory/economy.h"
+#include "core/weapon_kinds.h"
 #include "platform/engine.h"
 
 #include <vector>

@@ -45,7 +45,7 @@ void Plusbutton::describe(Describer<Plusbutton>& d) {
 
 void Plusbutton::start() {
     const Settings& settings = engine().settings();
-    if (!settings.has("k2")) set_active(marker1, true);
+    if (!settings.has(upgrade_key(ArmoryKind::Katana, 1))) set_active(marker1, true);
     ArmoryKind kind;
     if (!kind_from_flags(k, s, g, kind)) return;
     const KindInfo& info = kind_info(kind);
@@ -84,7 +84,7 @@ void Plusbutton::ButtonActive() {
     settings.set(key, 1);
     manager->points -= price;  // the points display counts down to it
     // The tier and its price go into the same save: quitting now must not keep both.
-    bank_points(engine(), *manager);
+    manager->bank_points();
     settings.save();
     if (!library.empty()) {
         const int pick = engine().random().range(0, static_cast<int>(library.size()));

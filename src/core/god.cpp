@@ -1,5 +1,6 @@
 #include "core/god.h"
 
+#include "core/progress_rules.h"
 #include "core/scene_calls.h"
 #include "menus/overlay.h"
 #include "platform/graphics/sprite.h"
@@ -50,32 +51,33 @@ void GOD::start() {
     Engine& e = engine();
     Settings& s = e.settings();
     const int n = e.scene_number();
-    if (n % 5 == 1) antishop = false;
-    if (s.get("level") == 0) {
+    if (first_of_block(n)) antishop = false;
+    if (s.get(keys::kLevel) == 0) {
         strivecounter = 0;
         temp2point = 0;
-        s.set("points", 0);
+        s.set(keys::kPoints, 0);
         s.save();
     }
-    // The first-level gift: a fresh game starts level 1 with 10 points.
-    if (e.scene_name() == "1" && s.get("level") == 1) {
+    if (e.scene_name() == "1" && s.get(keys::kLevel) == 1) {
         strivecounter = 0;
         temp2point = 0;
-        if (s.get("points") <= 0) {
-            s.set("points", 10);
-            s.save();
-        }
+        if (give_first_level_gift(s)) s.save();
     }
     strivetemp = strivecounter;
     // The balance is shown in tens; a stray remainder rounds up to the next ten.
-    long long p = static_cast<long long>(s.get("points")) + temp2point;
+    long long p = static_cast<long long>(s.get(keys::kPoints)) + temp2point;
     if (p % 10 != 0) p = p - p % 10 + 10;
     points = refpoint = clamp_to_int(p);
     show_text(vpoints, std::to_string(refpoint));
     show_text(katanacount, std::to_string(knifecount));
     set_active(blackqout, true);
-    show_text(lives, std::to_string(3 - strivetemp));
-    if ((n == 21 || n == 43) && !s.has("rateus")) rateus = true;
+    show_text(lives, std::to_string(kTriesPerBlock - strivetemp));
+    if (asks_for_rating(n) && !s.has(keys::kRated)) rateus = true;
+}
+
+void GOD::bank_points() {
+    engine().settings().set(keys::kPoints, points);
+    temp2point = 0;
 }
 
 // ---- the points counter ----

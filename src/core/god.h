@@ -64,6 +64,11 @@ public:
     void Gostraight();
     void Delete();
 
+    // Saves the balance as the stored points. The balance already holds the block's
+    // unsaved points (added when the level started), so they count as saved from here on
+    // and must not be added a second time by the next level. Does not save the store.
+    void bank_points();
+
     static void describe(Describer<GOD>& d);
     static void new_run();
 

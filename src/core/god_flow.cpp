@@ -4,6 +4,7 @@
 #include "core/god.h"
 
 #include "core/progress.h"
+#include "core/progress_rules.h"
 #include "core/scene_calls.h"
 #include "menus/overlay.h"
 #include "platform/input/button.h"
@@ -18,8 +19,8 @@ void GOD::No() { start_sequence(Replay2()); }
 
 void GOD::Delete() {
     Settings& s = engine().settings();
-    s.set("level", 1);
-    if (s.get("points") <= 0) s.set("points", 10);
+    s.set(keys::kLevel, 1);
+    give_first_level_gift(s);
     s.save();
     engine().load_scene(1);
 }
@@ -54,30 +55,30 @@ Sequence GOD::New() {
     newperm = false;
     Engine& e = engine();
     const int n = e.scene_number();
-    if (e.scene_name() == "50") co_await wait(1.75);
+    if (e.scene_name() == std::to_string(kLastLevel)) co_await wait(1.75);
     temp2point = clamp_to_int(static_cast<long long>(temp2point) + temppoint);
     co_await wait(1.75);
     set_active(blackin, true);
     co_await wait(0.5);
     Settings& s = e.settings();
-    if (n == 50) {
+    if (n == kLastLevel) {
         // The completion badge is saved at once: quitting on the ending screen must not lose it.
-        s.set("episode1", 1);
+        s.set(keys::kEpisodeDone, 1);
         s.save();
     }
-    if (n % 5 != 0) {
+    if (!last_of_block(n)) {
         e.load_scene(n + 1);
         co_return;
     }
-    if (n == 50 && !antishop) {
+    if (n == kLastLevel && !antishop) {
         // The ending screen; the last block stays the saved one.
-        e.load_scene(51);
+        e.load_scene(kEndingScene);
         co_return;
     }
     // The end of a block: its progress and the points shown are saved.
     strivecounter = 0;
-    s.set("level", clamp_to_int(static_cast<long long>(s.get("level")) + 5));
-    s.set("points", refpoint);
+    s.set(keys::kLevel, block_after(s.get(keys::kLevel)));
+    s.set(keys::kPoints, refpoint);
     s.save();
     temp2point = 0;
     if (antishop) {
@@ -105,16 +106,14 @@ Sequence GOD::Playagain() {
     if (e.scene_number() == 1) {
         temp2point = 0;
         e.load_scene(1);
-    } else if (strivecounter >= 3) {
-        // The third failed try: back to the last level of the previous block, which
-        // then leads straight on to this block again.
-        const int level = clamp_to_int(static_cast<long long>(s.get("level")) - 5);
-        s.set("level", level);
+    } else if (strivecounter >= kTriesPerBlock) {
+        const int level = block_before(s.get(keys::kLevel));
+        s.set(keys::kLevel, level);
         s.save();
         strivecounter = 0;
         temp2point = 0;
         antishop = true;
-        load_level_or_start(e, clamp_to_int(static_cast<long long>(level) + 4));
+        load_level_or_start(e, level_after_third_failure(level));
     } else {
         temp2point = 0;
         antishop = false;

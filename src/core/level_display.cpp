@@ -1,6 +1,7 @@
 #include "core/level_display.h"
 
 #include "core/god.h"
+#include "core/progress_rules.h"
 #include "core/scene_calls.h"
 #include "platform/animation/animator.h"
 #include "platform/graphics/sprite.h"
@@ -73,7 +74,7 @@ void Currentlevel::describe(Describer<Currentlevel>& d) { d.field("Curlevel", &C
 void Currentlevel::start() {
     Text* t = Curlevel.get();
     if (!t || t->text == "BONUS") return;
-    t->text = std::to_string(engine().scene_number()) + "/50";
+    t->text = std::to_string(engine().scene_number()) + "/" + std::to_string(kLastLevel);
 }
 
 // ---- level bonus ----
@@ -138,7 +139,7 @@ void Progress::start() { Begin(); }
 
 void Progress::Begin() {
     static constexpr float kPlaces[5] = {1.1f, -1.1f, -0.55f, 0.0f, 0.55f};  // by remainder 0..4
-    const int r = engine().scene_number() % 5;
+    const int r = place_in_block(engine().scene_number());
     Object* dot = Dot.get();
     if (r < 0 || !dot) return;
     dot->local().position = {kPlaces[r], 0.0f};

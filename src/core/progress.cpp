@@ -1,5 +1,7 @@
 #include "core/progress.h"
 
+#include "core/progress_rules.h"
+#include "core/weapon_kinds.h"
 #include "platform/content.h"
 #include "platform/settings.h"
 
@@ -10,7 +12,7 @@ bool load_level_or_start(Engine& engine, int number) {
     return engine.load_scene(number);
 }
 
-bool load_saved_level(Engine& engine) { return load_level_or_start(engine, engine.settings().get("level")); }
+bool load_saved_level(Engine& engine) { return load_level_or_start(engine, engine.settings().get(keys::kLevel)); }
 
 void Weapons::describe(Describer<Weapons>& d) {
     d.field("katana", &Weapons::katana)
@@ -20,8 +22,8 @@ void Weapons::describe(Describer<Weapons>& d) {
 }
 
 void Weapons::Check() {
-    const int id = engine().settings().get("wepid");
-    Ref<Object>& set = id <= 3 ? katana : id > 7 ? sungod : shuriken;
+    const ArmoryKind kind = kind_of(engine().settings().get(keys::kWeapon));
+    Ref<Object>& set = kind == ArmoryKind::Katana ? katana : kind == ArmoryKind::Sungod ? sungod : shuriken;
     if (Object* o = set.get(); o && !o->pending_destroy()) o->set_active(true);
 }
 
@@ -30,7 +32,7 @@ void MainPref::describe(Describer<MainPref>& d) {
 }
 
 void MainPref::start() {
-    if (!engine().settings().has("begin")) Begin();
+    if (!engine().settings().has(keys::kBegun)) Begin();
     if (!begin) {
         begin = true;
         Level();
@@ -41,10 +43,10 @@ void MainPref::start() {
 void MainPref::Begin() {
     Settings& s = engine().settings();
     s.delete_all();
-    s.set("points", 0);
-    s.set("level", 0);
-    s.set("wepid", 1);
-    s.set("begin", 1);
+    s.set(keys::kPoints, 0);
+    s.set(keys::kLevel, 0);
+    s.set(keys::kWeapon, kind_info(ArmoryKind::Katana).base_id);
+    s.set(keys::kBegun, 1);
     s.save();
     engine().load_scene(0);
 }
@@ -53,11 +55,11 @@ void MainPref::Level() { load_saved_level(engine()); }
 
 void MainPref::Reset() {
     Settings& s = engine().settings();
-    const int wepid = s.get("wepid");
-    const int points = s.get("points");
+    const int wepid = s.get(keys::kWeapon);
+    const int points = s.get(keys::kPoints);
     s.delete_all();
-    s.set("points", points);
-    s.set("wepid", wepid);
+    s.set(keys::kPoints, points);
+    s.set(keys::kWeapon, wepid);
     s.save();
     engine().load_scene(0);
 }

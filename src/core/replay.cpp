@@ -1,6 +1,7 @@
 #include "core/replay.h"
 
 #include "core/god.h"
+#include "core/progress_rules.h"
 #include "core/scene_calls.h"
 #include "platform/graphics/sprite.h"
 #include "platform/physics/body.h"
@@ -19,7 +20,7 @@ void Replay::describe(Describer<Replay>& d) {
 
 std::size_t Replay::warning() const {
     if (engine().scene_number() == 1) return 0;  // level 1 never sends anyone back
-    return god && god->strivetemp >= 2 ? 1 : 0;
+    return god && god->strivetemp >= kTriesPerBlock - 1 ? 1 : 0;
 }
 
 void Replay::start() { start_sequence(Jetlag()); }
@@ -92,8 +93,8 @@ Sequence Skip::New() {
     Settings& s = engine().settings();
     // Skipping the introduction starts at level 1 with the gift of 10 points. A balance
     // the player still holds (the third failure of the first block leads here) is kept.
-    if (s.get("points") <= 0) s.set("points", 10);
-    s.set("level", 1);
+    give_first_level_gift(s);
+    s.set(keys::kLevel, 1);
     s.save();
     engine().load_scene("1");
 }
@@ -116,7 +117,7 @@ Sequence Restart::Hi() {
 void Welcome::describe(Describer<Welcome>&) {}
 
 void Welcome::start() {
-    const int level = engine().settings().get("level");
+    const int level = engine().settings().get(keys::kLevel);
     if ((once && engine().scene_number() == level) || level == 0) {
         play_sound(object());
         once = false;
@@ -128,7 +129,7 @@ void Welcome::start() {
 void Pure::describe(Describer<Pure>&) {}
 
 void Pure::update() {
-    if (engine().scene_number() != engine().settings().get("level")) return;
+    if (engine().scene_number() != engine().settings().get(keys::kLevel)) return;
     play_state(object(), "Showbegins");
     // One countdown is enough: the first to end switches the banner off and ends the rest.
     if (!m_hiding) {

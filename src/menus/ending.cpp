@@ -1,6 +1,5 @@
 #include "menus/ending.h"
 
-#include "armory/economy.h"
 #include "core/god.h"
 #include "core/scene_calls.h"
 #include "platform/animation/animator.h"
@@ -53,7 +52,7 @@ void Ending::on_tap_down() {
 // The last block was won but is not saved, and both playing again and the episode tile
 // start a block afresh: its points are kept here, as the shop keeps them on leaving.
 void Ending::keep_last_block_points() {
-    if (GOD* g = god.get(); g && !g->pending_destroy()) bank_points(engine(), *g);
+    if (GOD* g = god.get(); g && !g->pending_destroy()) g->bank_points();
 }
 
 Sequence Ending::Deleteee() {

@@ -2,6 +2,7 @@
 
 #include "core/god.h"
 #include "core/progress.h"
+#include "core/progress_rules.h"
 #include "core/scene_calls.h"
 #include "platform/graphics/sprite.h"
 #include "platform/input/tap_area.h"
@@ -10,8 +11,6 @@
 namespace nk {
 
 namespace {
-
-constexpr int kLastLevel = 50;
 
 void click(const Ref<Object>& source) {
     if (Object* o = source.get()) play_sound(*o);
@@ -35,7 +34,7 @@ void Episodes::describe(Describer<Episodes>& d) {
 }
 
 void Episodes::start() {
-    if (engine().settings().get("episode1") == 1 && completed) set_active(completed, true);
+    if (engine().settings().get(keys::kEpisodeDone) == 1 && completed) set_active(completed, true);
 }
 
 void Episodes::on_tap() { ButtonActive(); }
@@ -59,8 +58,8 @@ Sequence Episodes::Episodess() {
     GOD::temp2point = 0;
     // A saved level that names no level resumes at the start scene: a screen's number (a
     // damaged store) would otherwise lead away from play, or back here for good.
-    const int level = engine().settings().get("level");
-    load_level_or_start(engine(), level >= 1 && level <= kLastLevel ? level : 0);
+    const int level = engine().settings().get(keys::kLevel);
+    load_level_or_start(engine(), is_level(level) ? level : 0);
 }
 
 Sequence Episodes::Active() {

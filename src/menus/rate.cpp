@@ -1,6 +1,7 @@
 #include "menus/rate.h"
 
 #include "core/god.h"
+#include "core/progress_rules.h"
 #include "core/scene_calls.h"
 #include "menus/overlay.h"
 #include "platform/content.h"
@@ -43,7 +44,7 @@ void RateScreen::Rateus() {
     // Without a store page to open, the player has not rated: ask again next time.
     if (is_store_link(link)) {
         engine().open_url(link);
-        engine().settings().set("rateus", 1);  // saved with the next save of the store
+        engine().settings().set(keys::kRated, 1);  // saved with the next save of the store
     }
     resume_win();
 }

@@ -1,7 +1,9 @@
 #include "weapons/weapon_sets.h"
 
+#include "core/progress_rules.h"
 #include "core/scene_calls.h"
 #include "core/throw.h"
+#include "core/weapon_kinds.h"
 #include "platform/graphics/sprite.h"
 #include "platform/settings.h"
 
@@ -31,13 +33,13 @@ const WeaponTuning* WeaponKind::row(std::span<const WeaponTuning> table, int id)
 }
 
 void WeaponKind::start() {
-    const int id = engine().settings().get("wepid");
+    const int id = engine().settings().get(keys::kWeapon);
     // An id of another kind names no look of this one: the scene's look stays. Widened,
     // so a damaged store's lowest id cannot overflow.
     const long long look = static_cast<long long>(id) - first_id();
     if (look >= 0 && look < static_cast<long long>(variations.size()))
         if (Sprite* s = object().get<Sprite>()) s->art = variations[static_cast<std::size_t>(look)];
-    if (const WeaponTuning* r = row(tuning(), engine().settings().get("wepid")))
+    if (const WeaponTuning* r = row(tuning(), id))
         if (Pointer* p = pointer.get(); p && !p->pending_destroy()) {
             p->boost = r->boost;
             p->configuration = r->configuration;
@@ -68,9 +70,9 @@ void Weaponicon::describe(Describer<Weaponicon>& d) {
 }
 
 void Weaponicon::start() {
-    const int id = engine().settings().get("wepid");
-    // The same choice of kind as the one that switches the weapon sets on.
-    Ref<Object>& shown = id <= 3 ? katana : id > 7 ? sungod : shuriken;
+    const int id = engine().settings().get(keys::kWeapon);
+    const ArmoryKind kind = kind_of(id);
+    Ref<Object>& shown = kind == ArmoryKind::Katana ? katana : kind == ArmoryKind::Sungod ? sungod : shuriken;
     for (Ref<Object>* icon : {&katana, &shuriken, &sungod})
         if (Object* o = icon->get(); o && !o->pending_destroy()) o->set_active(icon == &shown);
     Object* o = shown.get();

@@ -119,6 +119,20 @@ TEST(RimTest, KatanaRimChoosesItsBestTierAndLeaves) {
     EXPECT_EQ(game->settings().get("wepid"), 2);
 }
 
+TEST(RimTest, ChoosingAnOwnedKindTakesItsBestTierAndSavesItOnLeaving) {
+    FixtureContent fixture;
+    // A higher tier owned without the one below it still counts.
+    auto game = open_shop(fixture, {{"s1", 1}, {"s3", 1}, {"wepid", 1}});
+    const std::size_t saves = game->recorder().of_kind("save").size();
+    game->get<Rim>("Shuriken Rim")->ButtonActive();
+    EXPECT_EQ(game->settings().get("wepid"), 6);
+    EXPECT_EQ(game->recorder().of_kind("save").size(), saves);  // not yet: the shop is still open
+    game->seconds(1.05);
+    const auto after = game->recorder().of_kind("save");
+    ASSERT_EQ(after.size(), saves + 1);
+    EXPECT_EQ(after.back()->data["wepid"], 6);
+}
+
 TEST(RimTest, UpgradeIconsAndBadgeShowWhatIsOwned) {
     FixtureContent fixture;
     auto game = open_shop(fixture, {{"s1", 1}, {"s3", 1}, {"s4", 1}, {"k2", 1}});

@@ -1,6 +1,5 @@
-#include "armory/economy.h"
+#include "core/weapon_kinds.h"
 
-#include "core/god.h"
 #include "platform/settings.h"
 
 #include <array>
@@ -26,6 +25,17 @@ const KindInfo& kind_info(ArmoryKind kind) {
     case ArmoryKind::Sungod: break;
     }
     return kSungod;
+}
+
+ArmoryKind kind_of(int weapon_id) {
+    if (weapon_id < kShuriken.base_id) return ArmoryKind::Katana;
+    if (weapon_id < kSungod.base_id) return ArmoryKind::Shuriken;
+    return ArmoryKind::Sungod;
+}
+
+int top_id(ArmoryKind kind) {
+    const KindInfo& info = kind_info(kind);
+    return info.base_id + static_cast<int>(info.upgrades.size());
 }
 
 bool kind_from_flags(bool k, bool s, bool g, ArmoryKind& kind) {
@@ -63,11 +73,6 @@ const char* upgrade_key(ArmoryKind kind, int number) {
     const auto& upgrades = kind_info(kind).upgrades;
     if (number < 1 || number > static_cast<int>(upgrades.size())) return nullptr;
     return upgrades[static_cast<std::size_t>(number - 1)];
-}
-
-void bank_points(Engine& engine, const GOD& god) {
-    engine.settings().set("points", god.points);
-    GOD::temp2point = 0;
 }
 
 }  // namespace nk

@@ -1,17 +1,15 @@
 #pragma once
 
 #include <span>
-#include <string>
 
 namespace nk {
 
-class Engine;
-class GOD;
 class Settings;
 
 // The weapon catalogue: three kinds, each a base tier and upgrade tiers owned through
-// settings keys (only their presence counts). Named apart from the weapon sets' own
-// WeaponKind behaviour, which shares the namespace.
+// store keys (only their presence counts). A weapon id is a kind's base id raised by its
+// tier, so the kinds' ids run on without a gap: katana 1-3, shuriken 4-7, sun-god disc
+// 8-12. Named apart from the weapon sets' own WeaponKind behaviour, which shares the namespace.
 enum class ArmoryKind { Katana, Shuriken, Sungod };
 
 struct KindInfo {
@@ -21,6 +19,11 @@ struct KindInfo {
 };
 
 const KindInfo& kind_info(ArmoryKind kind);
+// The kind a weapon id belongs to; ids below the first kind's count as it, ids past the
+// last kind's top tier as the last kind.
+ArmoryKind kind_of(int weapon_id);
+// The weapon id of the kind's top tier.
+int top_id(ArmoryKind kind);
 // The kind a rim, button or mark serves from its three flags, katana first; false if none is set.
 bool kind_from_flags(bool k, bool s, bool g, ArmoryKind& kind);
 
@@ -31,10 +34,5 @@ int best_tier(const Settings& settings, ArmoryKind kind);
 bool fully_upgraded(const Settings& settings, ArmoryKind kind);
 // Key of upgrade tier `number` (1 for the first upgrade); null when the kind has no such tier.
 const char* upgrade_key(ArmoryKind kind, int number);
-
-// Writes the shop's balance as the saved points. The balance already holds the block's
-// unsaved points (the level manager adds them when it starts), so they count as saved
-// from here on and must not be added a second time by the next level.
-void bank_points(Engine& engine, const GOD& god);
 
 }  // namespace nk
