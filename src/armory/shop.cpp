@@ -90,7 +90,7 @@ void Rim::choose(ArmoryKind kind) {
     if (!settings.has(info.unlock_key) && manager && manager->points >= Vanity) {
         set_active(cash, true);
         settings.set(info.unlock_key, 1);
-        manager->points -= Vanity;
+        manager->spend(Vanity);
         // The kind and its price go into the same save: quitting now must not keep both.
         manager->bank_points();
         settings.save();

@@ -82,7 +82,7 @@ void Plusbutton::ButtonActive() {
     if (Object* mark = item(Achievement, tier))
         if (nk::Achievement* a = mark->get<nk::Achievement>()) a->Bought();
     settings.set(key, 1);
-    manager->points -= price;  // the points display counts down to it
+    manager->spend(price);  // the points display counts down to it
     // The tier and its price go into the same save: quitting now must not keep both.
     manager->bank_points();
     settings.save();

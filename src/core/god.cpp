@@ -146,6 +146,24 @@ void GOD::Downpoints() {
 
 // ---- reports from the level ----
 
+void GOD::target_done(int won) {
+    temppoint += won;
+    Goal();
+}
+
+void GOD::add_bonus(int amount) {
+    refpoint = clamp_to_int(static_cast<long long>(refpoint) + amount);
+    points = clamp_to_int(static_cast<long long>(points) + amount);
+    // The counter writes its text only while it counts; with nothing to count the jump
+    // would not show until the first cut.
+    show_text(vpoints, std::to_string(refpoint));
+}
+
+void GOD::rating_answered() {
+    rateus = false;
+    Runout();
+}
+
 void GOD::Goal() {
     count -= 1;
     if (count <= 0) {

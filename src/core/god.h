@@ -11,6 +11,9 @@ class Text;
 // The level manager: counts weapons, targets, tries and points, says whether play is
 // live, and runs the sequences that end a level and pick the next scene. Every level
 // scene holds one; so do the start scene, the shop and the ending screen.
+//
+// Its counters are content fields, read by traces and scenes; other classes change them
+// only through the methods below, which say what happened.
 class GOD : public Behaviour {
 public:
     Ref<Menu> mnu;
@@ -64,6 +67,21 @@ public:
     void Gostraight();
     void Delete();
 
+    // Play is live while `allow` is set: the overlay, the tutorial and the buttons hold
+    // it while they are up and release it when they go.
+    void hold_play() { allow = false; }
+    void release_play() { allow = true; }
+    // A target of the level has appeared (a fruit, a paper, a bystander's retry, a
+    // cannon's shots); the level is won once as many are done.
+    void add_targets(int n = 1) { count += n; }
+    // A target is done and earned `won` points for the block.
+    void target_done(int won);
+    // The level bonus goes straight onto the balance, shown at once.
+    void add_bonus(int amount);
+    // A purchase: the balance counts down to what is left.
+    void spend(int price) { points -= price; }
+    // The rate prompt has been answered: the win it held goes on.
+    void rating_answered();
     // Saves the balance as the stored points. The balance already holds the block's
     // unsaved points (added when the level started), so they count as saved from here on
     // and must not be added a second time by the next level. Does not save the store.

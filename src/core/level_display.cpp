@@ -106,13 +106,7 @@ bool Levelpoint::grant() {
     GOD* g = god.get();
     if (g && !g->started()) return false;
     show_text(levelpass, std::to_string(amount));
-    if (g) {
-        g->refpoint = clamp_to_int(static_cast<long long>(g->refpoint) + amount);
-        g->points = clamp_to_int(static_cast<long long>(g->points) + amount);
-        // The counter writes its text only while it counts; with nothing to count the
-        // jump would not show until the first cut.
-        show_text(g->vpoints, std::to_string(g->refpoint));
-    }
+    if (g) g->add_bonus(amount);
     return true;
 }
 

@@ -40,7 +40,7 @@ void Replay::update() {
 void Replay::ButtonActive() {
     GOD* g = god.get();
     if (!g || g->count <= 0) return;
-    g->allow = false;
+    g->hold_play();
     const std::size_t k = warning();
     if (engine().scene_number() == 1 || once) {
         if (k < library.size()) play_one_shot(object(), library[k]);
@@ -86,7 +86,7 @@ Sequence Skip::New() {
     if (!once) co_return;
     once = false;
     play_sound(object());
-    if (GOD* g = god.get()) g->allow = false;
+    if (GOD* g = god.get()) g->hold_play();
     co_await wait(0.15);
     set_active(blackin, true);
     co_await wait(0.35);

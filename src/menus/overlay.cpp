@@ -10,7 +10,12 @@ namespace nk {
 
 namespace {
 void set_allow(const Ref<GOD>& god, bool on) {
-    if (GOD* g = god.get()) g->allow = on;
+    GOD* g = god.get();
+    if (!g) return;
+    if (on)
+        g->release_play();
+    else
+        g->hold_play();
 }
 }  // namespace
 
@@ -125,7 +130,7 @@ void Menu::update() {
 void Menu::ButtonActive() {
     GOD* g = god.get();
     if (!g || g->count < 1 || !allow) return;
-    g->allow = false;
+    g->hold_play();
     play_sound(object());
     play_state(object(), "Menuhide");
     play_state(Knifeamount, "Knifehide");

@@ -53,8 +53,7 @@ void RateScreen::Maybelater() { resume_win(); }
 
 void RateScreen::resume_win() {
     if (GOD* g = god.get(); g && !g->pending_destroy()) {
-        g->rateus = false;
-        g->Runout();
+        g->rating_answered();
     }
     object().set_active(false);
 }

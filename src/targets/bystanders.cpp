@@ -45,7 +45,7 @@ Vec2 Kimono::striking(const Object* o, Vec2 before) {
 
 void Kimono::raise_count() {
     // Never taken off again: the level cannot be won while the retry runs.
-    if (GOD* g = god.get()) g->count += 1;
+    if (GOD* g = god.get()) g->add_targets();
 }
 
 void Kimono::fall() {

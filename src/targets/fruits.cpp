@@ -44,10 +44,7 @@ void throw_half(Engine& engine, const Ref<Object>& half, const Object& fruit, fl
 
 // The cut's common end: the points, the count, and the fruit gone with its keepsake left.
 void finish_cut(Engine& engine, Object& fruit, GOD* god, int points, const Ref<Object>& keep) {
-    if (god) {
-        god->temppoint += points;
-        god->Goal();
-    }
+    if (god) god->target_done(points);
     if (Object* k = keep.get(); usable(k)) k->set_parent(nullptr);
     engine.destroy(&fruit);
 }
@@ -99,7 +96,7 @@ void Fruits::describe(Describer<Fruits>& d) {
 
 void Fruits::start() {
     set_rise(Applewhite.get(), engine().random().range(0.25f, 1.0f));
-    if (GOD* g = god.get()) g->count += 1;
+    if (GOD* g = god.get()) g->add_targets();
 }
 
 void Fruits::on_trigger_enter(Object& other) {
@@ -138,7 +135,7 @@ void Fruitsb::describe(Describer<Fruitsb>& d) {
 
 void Fruitsb::start() {
     set_rise(&object(), engine().random().range(0.5f, 1.5f));
-    if (GOD* g = god.get()) g->count += 1;
+    if (GOD* g = god.get()) g->add_targets();
 }
 
 // The weapon stops dead in the fruit, behind it, and moves with it from now on. It is no

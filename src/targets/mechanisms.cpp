@@ -47,7 +47,7 @@ void Cannon::describe(Describer<Cannon>& d) {
 }
 
 void Cannon::start() {
-    if (GOD* g = god.get()) g->count += rps;
+    if (GOD* g = god.get()) g->add_targets(rps);
 }
 
 void Cannon::update() {

@@ -91,7 +91,7 @@ void Tutorial::describe(Describer<Tutorial>& d) {
 }
 
 void Tutorial::start() {
-    if (GOD* g = god.get()) g->allow = true;
+    if (GOD* g = god.get()) g->release_play();
     set_active(crs, true);
     set_active(pointer, true);
 }
@@ -106,7 +106,7 @@ void Tutorial::update() {
     }
     if (player_pressed(engine()) && !go && g->allow) {
         go = true;
-        g->allow = false;
+        g->hold_play();
     }
 }
 
@@ -120,7 +120,7 @@ void Tutorial::Permission() {
     set_active(crs, false);
     set_active(pointer, false);
     if (Filter* f = filter.get(); f && !f->pending_destroy()) f->Starting();
-    if (GOD* g = god.get()) g->allow = true;
+    if (GOD* g = god.get()) g->release_play();
 }
 
 }  // namespace nk

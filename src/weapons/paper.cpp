@@ -18,7 +18,7 @@ void Paper::describe(Describer<Paper>& d) {
 }
 
 void Paper::start() {
-    if (GOD* g = god.get()) g->count += 1;
+    if (GOD* g = god.get()) g->add_targets();
 }
 
 void Paper::Freeze() {
@@ -28,10 +28,7 @@ void Paper::Freeze() {
         if (popup) popup->set_z(0.0f);
     }
     if (!library.empty()) play_one_shot(me, library.front());
-    if (GOD* g = god.get()) {
-        g->temppoint += 10;
-        g->Goal();
-    }
+    if (GOD* g = god.get()) g->target_done(10);
     // It keeps the pose it has.
     if (Animator* a = me.get<Animator>()) engine().destroy(a);
     // A nudge of at most 1.25 degrees: the z part of the turn as a unit quaternion.
