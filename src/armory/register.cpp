@@ -23,13 +23,6 @@ void register_armory(Registry& registry) {
     registry.add<Cash2>("Cash2");
     registry.add<Rewardd>("Rewardd");
     registry.add<auButton>("auButton");
-
-    // The surviving cash effects belong to one run of the game.
-    registry.on_new_run([] {
-        Cash::cash.reset();
-        Cash1::cash.reset();
-        Cash2::cash.reset();
-    });
 }
 
 }  // namespace nk

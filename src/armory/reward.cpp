@@ -1,6 +1,7 @@
 #include "armory/reward.h"
 
 #include "core/god.h"
+#include "core/run_state.h"
 #include "core/scene_calls.h"
 #include "platform/audio/audio.h"
 
@@ -10,14 +11,7 @@ namespace nk {
 
 template <class Self>
 void CashEffect<Self>::awake() {
-    if (!cash) {
-        cash = static_cast<Self*>(this);
-        engine().keep_on_load(&object());
-    } else if (cash.get() != this) {
-        // Off at once as well, so nothing of it shows or sounds before the end of the frame.
-        object().set_active(false);
-        engine().destroy(&object());
-    }
+    survive_loads_or_leave(*this, typeid(Self));
 }
 
 template <class Self>

@@ -16,8 +16,6 @@ class auButton;
 template <class Self>
 class CashEffect : public Behaviour {
 public:
-    static inline Ref<Self> cash;
-
     void awake() override;
     void start() override;
     static void describe(Describer<Self>&) {}

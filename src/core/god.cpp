@@ -1,6 +1,7 @@
 #include "core/god.h"
 
 #include "core/progress_rules.h"
+#include "core/run_state.h"
 #include "core/scene_calls.h"
 #include "menus/overlay.h"
 #include "platform/graphics/sprite.h"
@@ -41,31 +42,27 @@ void GOD::describe(Describer<GOD>& d) {
         .method("Delete", &GOD::Delete);
 }
 
-void GOD::new_run() {
-    antishop = false;
-    strivecounter = 0;
-    temp2point = 0;
-}
+RunState& GOD::run() { return run_state(engine()); }
 
 void GOD::start() {
     Engine& e = engine();
     Settings& s = e.settings();
     const int n = e.scene_number();
-    if (first_of_block(n)) antishop = false;
+    if (first_of_block(n)) run().antishop = false;
     if (s.get(keys::kLevel) == 0) {
-        strivecounter = 0;
-        temp2point = 0;
+        run().strivecounter = 0;
+        run().temp2point = 0;
         s.set(keys::kPoints, 0);
         s.save();
     }
     if (e.scene_name() == "1" && s.get(keys::kLevel) == 1) {
-        strivecounter = 0;
-        temp2point = 0;
+        run().strivecounter = 0;
+        run().temp2point = 0;
         if (give_first_level_gift(s)) s.save();
     }
-    strivetemp = strivecounter;
+    strivetemp = run().strivecounter;
     // The balance is shown in tens; a stray remainder rounds up to the next ten.
-    long long p = static_cast<long long>(s.get(keys::kPoints)) + temp2point;
+    long long p = static_cast<long long>(s.get(keys::kPoints)) + run().temp2point;
     if (p % 10 != 0) p = p - p % 10 + 10;
     points = refpoint = clamp_to_int(p);
     show_text(vpoints, std::to_string(refpoint));
@@ -77,7 +74,7 @@ void GOD::start() {
 
 void GOD::bank_points() {
     engine().settings().set(keys::kPoints, points);
-    temp2point = 0;
+    run().temp2point = 0;
 }
 
 // ---- the points counter ----

@@ -5,6 +5,7 @@
 namespace nk {
 
 class Button;
+struct RunState;
 class Menu;
 class Text;
 
@@ -28,8 +29,6 @@ public:
     bool allow = false;
     bool plyagain = true;
     bool rateus = false;
-    // The next won fifth level of a block goes on to the following level, not the shop.
-    static inline bool antishop = false;
 
 private:
     bool upallow = true;
@@ -38,11 +37,7 @@ private:
     bool stopit = true;
 
 public:
-    // Failed tries in the current block.
-    static inline int strivecounter = 0;
-    // Points won in the current block and not saved yet.
-    static inline int temp2point = 0;
-    int strivetemp = 0;
+    int strivetemp = 0;  // failed tries in the block when the level started
     int refpoint = 0;
     int temppoint = 0;
     int points = 0;
@@ -88,9 +83,10 @@ public:
     void bank_points();
 
     static void describe(Describer<GOD>& d);
-    static void new_run();
 
 private:
+    // The tries and points of the block live in the run, not in a level's GOD.
+    RunState& run();
     void Uppoints();
     void Downpoints();
     Sequence New();

@@ -5,6 +5,7 @@
 
 #include "core/progress.h"
 #include "core/progress_rules.h"
+#include "core/run_state.h"
 #include "core/scene_calls.h"
 #include "menus/overlay.h"
 #include "platform/input/button.h"
@@ -56,7 +57,7 @@ Sequence GOD::New() {
     Engine& e = engine();
     const int n = e.scene_number();
     if (e.scene_name() == std::to_string(kLastLevel)) co_await wait(1.75);
-    temp2point = clamp_to_int(static_cast<long long>(temp2point) + temppoint);
+    run().temp2point = clamp_to_int(static_cast<long long>(run().temp2point) + temppoint);
     co_await wait(1.75);
     set_active(blackin, true);
     co_await wait(0.5);
@@ -70,19 +71,19 @@ Sequence GOD::New() {
         e.load_scene(n + 1);
         co_return;
     }
-    if (n == kLastLevel && !antishop) {
+    if (n == kLastLevel && !run().antishop) {
         // The ending screen; the last block stays the saved one.
         e.load_scene(kEndingScene);
         co_return;
     }
     // The end of a block: its progress and the points shown are saved.
-    strivecounter = 0;
+    run().strivecounter = 0;
     s.set(keys::kLevel, block_after(s.get(keys::kLevel)));
     s.set(keys::kPoints, refpoint);
     s.save();
-    temp2point = 0;
-    if (antishop) {
-        antishop = false;
+    run().temp2point = 0;
+    if (run().antishop) {
+        run().antishop = false;
         co_await wait(0.025);
         e.load_scene(n + 1);
     } else {
@@ -95,7 +96,7 @@ Sequence GOD::Playagain() {
     if (!plyagain) co_return;
     plyagain = false;
     allow = false;
-    strivecounter += 1;
+    run().strivecounter += 1;
     // A level whose targets are all done is not restarted, though the try counts.
     if (count <= 0) co_return;
     co_await wait(0.15);
@@ -104,19 +105,19 @@ Sequence GOD::Playagain() {
     Engine& e = engine();
     Settings& s = e.settings();
     if (e.scene_number() == 1) {
-        temp2point = 0;
+        run().temp2point = 0;
         e.load_scene(1);
-    } else if (strivecounter >= kTriesPerBlock) {
+    } else if (run().strivecounter >= kTriesPerBlock) {
         const int level = block_before(s.get(keys::kLevel));
         s.set(keys::kLevel, level);
         s.save();
-        strivecounter = 0;
-        temp2point = 0;
-        antishop = true;
+        run().strivecounter = 0;
+        run().temp2point = 0;
+        run().antishop = true;
         load_level_or_start(e, level_after_third_failure(level));
     } else {
-        temp2point = 0;
-        antishop = false;
+        run().temp2point = 0;
+        run().antishop = false;
         load_saved_level(e);
     }
 }

@@ -1,6 +1,7 @@
 #include "core/progress.h"
 
 #include "core/progress_rules.h"
+#include "core/run_state.h"
 #include "core/weapon_kinds.h"
 #include "platform/content.h"
 #include "platform/settings.h"
@@ -33,8 +34,8 @@ void MainPref::describe(Describer<MainPref>& d) {
 
 void MainPref::start() {
     if (!engine().settings().has(keys::kBegun)) Begin();
-    if (!begin) {
-        begin = true;
+    if (bool& loaded = run_state(engine()).saved_level_loaded; !loaded) {
+        loaded = true;
         Level();
     }
     if (Weapons* w = weapons.get()) w->Check();

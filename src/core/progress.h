@@ -34,13 +34,9 @@ public:
     void Reset();
 
     static void describe(Describer<MainPref>& d);
-    static void new_run() { begin = false; }
 
 private:
     void Level();
-
-    // The saved level has been loaded once in this run.
-    static inline bool begin = false;
 };
 
 }  // namespace nk

@@ -4,6 +4,7 @@
 #include "core/level_display.h"
 #include "core/progress.h"
 #include "core/replay.h"
+#include "core/run_state.h"
 #include "core/throw.h"
 #include "platform/describe.h"
 
@@ -27,12 +28,8 @@ void register_core(Registry& registry) {
     registry.add<Restart>("Restart");
     registry.add<Welcome>("Welcome");
     registry.add<Pure>("Pure");
-    // Run state lives as long as the program: each new run starts it afresh.
-    registry.on_new_run([] {
-        GOD::new_run();
-        MainPref::new_run();
-        Welcome::new_run();
-    });
+    // What a run keeps across scene loads, for every folder.
+    registry.set_run_data<RunState>();
 }
 
 }  // namespace nk

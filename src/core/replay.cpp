@@ -2,6 +2,7 @@
 
 #include "core/god.h"
 #include "core/progress_rules.h"
+#include "core/run_state.h"
 #include "core/scene_calls.h"
 #include "platform/graphics/sprite.h"
 #include "platform/physics/body.h"
@@ -118,9 +119,10 @@ void Welcome::describe(Describer<Welcome>&) {}
 
 void Welcome::start() {
     const int level = engine().settings().get(keys::kLevel);
-    if ((once && engine().scene_number() == level) || level == 0) {
+    bool& due = run_state(engine()).welcome_due;
+    if ((due && engine().scene_number() == level) || level == 0) {
         play_sound(object());
-        once = false;
+        due = false;
     }
 }
 

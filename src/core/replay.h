@@ -72,11 +72,6 @@ class Welcome : public Behaviour {
 public:
     void start() override;
     static void describe(Describer<Welcome>& d);
-    static void new_run() { once = true; }
-
-private:
-    // Still due in this run.
-    static inline bool once = true;
 };
 
 // The banner shown for two seconds at the first level of the resumed block.

@@ -3,6 +3,7 @@
 #include "core/god.h"
 #include "core/progress.h"
 #include "core/progress_rules.h"
+#include "core/run_state.h"
 #include "core/scene_calls.h"
 #include "platform/graphics/sprite.h"
 #include "platform/input/tap_area.h"
@@ -55,7 +56,7 @@ Sequence Episodes::Episodess() {
     co_await wait(0.75);
     // Play resumes at the first level of the saved block, so the block is played again
     // from there: what its levels won in the unfinished pass must not count twice.
-    GOD::temp2point = 0;
+    run_state(engine()).temp2point = 0;
     // A saved level that names no level resumes at the start scene: a screen's number (a
     // damaged store) would otherwise lead away from play, or back here for good.
     const int level = engine().settings().get(keys::kLevel);

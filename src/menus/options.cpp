@@ -1,6 +1,7 @@
 #include "menus/options.h"
 
 #include "core/god.h"
+#include "core/run_state.h"
 #include "core/scene_calls.h"
 #include "platform/audio/audio.h"
 
@@ -40,6 +41,7 @@ void Mute::describe(Describer<Mute>& d) {
 void Mute::start() { show(); }
 
 void Mute::show() {
+    const bool mute = run_state(engine()).mute;
     set_active(mute ? muted : unmuted, false);
     set_active(mute ? unmuted : muted, true);
 }
@@ -48,6 +50,7 @@ void Mute::ButtonActive() {
     play_state(object(), "Btn8");
     AudioSystem& audio = engine().audio();
     audio.set_paused(!audio.paused());
+    bool& mute = run_state(engine()).mute;
     mute = !mute;
     show();
 }

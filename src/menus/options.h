@@ -24,12 +24,10 @@ private:
     void Exterminate();
 };
 
-// The sound toggle. `mute` and the engine's global audio pause belong to the run, are
-// never saved, and are only ever flipped together here.
+// The sound toggle. The run's `mute` and the engine's global audio pause belong to the
+// run, are never saved, and are only ever flipped together here.
 class Mute : public Behaviour {
 public:
-    static inline bool mute = false;
-
     Ref<Object> muted;  // shown while the sound is on
     Ref<Object> unmuted;  // shown while it is off
 

@@ -25,9 +25,6 @@ void register_menu_screens(Registry& registry) {
 
     registry.add<Ending>("Ending");
     registry.add<RateScreen>("RateScreen");
-
-    // The game starts with its sound on.
-    registry.on_new_run([] { Mute::mute = false; });
 }
 
 }  // namespace nk

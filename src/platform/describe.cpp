@@ -56,8 +56,8 @@ const ClassInfo* Registry::find(std::type_index type) const {
     return nullptr;
 }
 
-void Registry::start_new_run() const {
-    for (const auto& reset : m_run_resets) reset();
+std::unique_ptr<RunData> Registry::make_run_data() const {
+    return m_make_run_data ? m_make_run_data() : std::make_unique<RunData>();
 }
 
 namespace detail {

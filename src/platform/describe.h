@@ -141,6 +141,15 @@ private:
     ClassInfo& m_info;
 };
 
+// What one run of the game keeps from scene load to scene load for as long as it runs
+// (tries, unsaved points, once-only flags). The game derives its own and names it in the
+// registry; each Engine makes a fresh one, so a new run, and each test, starts clean
+// with no reset to remember.
+class RunData {
+public:
+    virtual ~RunData() = default;
+};
+
 // Every class the content may name. Registration is explicit: one function per folder.
 class Registry {
 public:
@@ -160,15 +169,18 @@ public:
     const ClassInfo* find(std::type_index type) const;
     const std::vector<std::unique_ptr<ClassInfo>>& classes() const { return m_classes; }
 
-    // Class-wide run state must start afresh with each new run of the game; an Engine
-    // counts as a new run, so tests start clean.
-    void on_new_run(std::function<void()> reset) { m_run_resets.push_back(std::move(reset)); }
-    void start_new_run() const;
+    // The run data each Engine starts with; a plain RunData when the game names none.
+    template <class T>
+    void set_run_data() {
+        static_assert(std::is_base_of_v<RunData, T>);
+        m_make_run_data = [] { return std::unique_ptr<RunData>(new T()); };
+    }
+    std::unique_ptr<RunData> make_run_data() const;
 
 private:
     ClassInfo& insert(std::unique_ptr<ClassInfo> info);
     std::vector<std::unique_ptr<ClassInfo>> m_classes;
-    std::vector<std::function<void()>> m_run_resets;
+    std::function<std::unique_ptr<RunData>()> m_make_run_data;
 };
 
 // Reads the class name registered for a C++ type, for messages; "" when unregistered.

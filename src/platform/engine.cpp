@@ -25,7 +25,7 @@ Engine::Engine(EngineConfig config)
     : m_registry(config.registry), m_content(std::move(config.content)), m_settings(config.settings),
       m_listener(config.listener ? config.listener : &m_default_listener), m_screen(config.screen),
       m_random(config.seed) {
-    m_registry->start_new_run();
+    m_run_data = m_registry->make_run_data();
     m_input = std::make_unique<Input>(*this);
     m_physics = std::make_unique<PhysicsWorld>(*this);
     m_animation = std::make_unique<AnimationSystem>(*this);

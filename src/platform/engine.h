@@ -81,6 +81,8 @@ public:
     GraphicsSystem& graphics() { return *m_graphics; }
     EngineListener& listener() { return *m_listener; }
     Screen& screen() { return m_screen; }
+    // This run's data, made fresh with the engine (see Registry::set_run_data).
+    RunData& run_data() { return *m_run_data; }
     // The camera the game sees through: the first live Camera, or none.
     Camera* main_camera() const;
     // Opens an address in the platform's browser or store (the window does; headless only reports it).
@@ -176,6 +178,7 @@ private:
     std::unique_ptr<AudioSystem> m_audio;
     std::unique_ptr<GraphicsSystem> m_graphics;
     std::function<void(const std::string&)> m_url_opener;
+    std::unique_ptr<RunData> m_run_data;
 
     std::vector<std::unique_ptr<Object>> m_objects;
     std::vector<Component*> m_components;  // every attached component, in attach order

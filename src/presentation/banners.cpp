@@ -1,11 +1,14 @@
 #include "presentation/banners.h"
 
+#include "core/run_state.h"
+
 namespace nk {
 
 template <class Self, int Allowed>
 void Banner<Self, Allowed>::start() {
-    if (count >= kAllowed) engine().destroy(&object());
-    ++count;
+    int& started = run_state(engine()).banners_started[typeid(Self)];
+    if (started >= kAllowed) engine().destroy(&object());
+    ++started;
 }
 
 template class Banner<Scenenews, 1>;

@@ -10,7 +10,6 @@ template <class Self, int Allowed>
 class Banner : public Behaviour {
 public:
     static constexpr int kAllowed = Allowed;
-    static inline int count = 0;
 
     void start() override;
     static void describe(Describer<Self>&) {}

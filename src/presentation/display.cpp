@@ -1,5 +1,6 @@
 #include "presentation/display.h"
 
+#include "core/run_state.h"
 #include "platform/camera.h"
 #include "platform/clock.h"
 
@@ -92,16 +93,7 @@ void ApplicationSet::awake() { engine().clock().set_target_fps(kFrameRate); }
 
 void Ambient::describe(Describer<Ambient>&) {}
 
-void Ambient::awake() {
-    if (!Amb) {
-        Amb = this;
-        engine().keep_on_load(&object());
-    } else if (Amb.get() != this) {
-        // Off at once as well, so nothing of it shows or sounds before the end of the frame.
-        object().set_active(false);
-        engine().destroy(&object());
-    }
-}
+void Ambient::awake() { survive_loads_or_leave(*this, typeid(Ambient)); }
 
 void Ambientctrl::describe(Describer<Ambientctrl>& d) {
     d.field("Ambient1", &Ambientctrl::Ambient1).field("Ambient2", &Ambientctrl::Ambient2);

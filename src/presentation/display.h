@@ -40,8 +40,6 @@ public:
 // music never breaks; later ones remove themselves.
 class Ambient : public Behaviour {
 public:
-    static inline Ref<Ambient> Amb;
-
     void awake() override;
     static void describe(Describer<Ambient>& d);
 };

@@ -30,19 +30,6 @@ void register_presentation(Registry& registry) {
     registry.add<Scenenews6>("Scenenews6");
     registry.add<Scenenews7>("Scenenews7");
     registry.add<Scenenews8>("Scenenews8");
-
-    // The persistent music object and the banner counts belong to one run of the game.
-    registry.on_new_run([] {
-        Ambient::Amb.reset();
-        Scenenews::count = 0;
-        Scenenews2::count = 0;
-        Scenenews3::count = 0;
-        Scenenews4::count = 0;
-        Scenenews5::count = 0;
-        Scenenews6::count = 0;
-        Scenenews7::count = 0;
-        Scenenews8::count = 0;
-    });
 }
 
 }  // namespace nk

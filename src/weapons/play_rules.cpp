@@ -1,5 +1,6 @@
 #include "weapons/play_rules.h"
 
+#include "core/run_state.h"
 #include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/input/input.h"
@@ -35,22 +36,13 @@ Vec2 own_velocity_at_touch(const Contact& contact) {
     return other - contact.relative_velocity;
 }
 
-namespace {
-std::vector<Ref<Object>>& counted_fruit() {
-    static std::vector<Ref<Object>> fruit;
-    return fruit;
-}
-}  // namespace
-
 bool first_fruit_count(Object& fruit) {
-    auto& list = counted_fruit();
+    auto& list = run_state(fruit.engine()).counted_fruit;
     std::erase_if(list, [](const Ref<Object>& r) { return !r; });
     for (const Ref<Object>& r : list)
         if (r.get() == &fruit) return false;
     list.emplace_back(&fruit);
     return true;
 }
-
-void forget_counted_fruit() { counted_fruit().clear(); }
 
 }  // namespace nk

@@ -26,10 +26,9 @@ Vec3 finger_world(Engine& engine, Vec2 px);
 Vec2 own_velocity_at_touch(const Contact& contact);
 
 // True the first time a "Fruit" is counted as a target done, false after that, whoever
-// counts it (a cutting edge, a collector): one fruit is one target. Fruit that is gone
-// drops out of the record; forget_counted_fruit() clears it for a fresh run.
+// counts it (a cutting edge, a collector): one fruit is one target. The record belongs to
+// the run; fruit that is gone drops out of it.
 bool first_fruit_count(Object& fruit);
-void forget_counted_fruit();
 
 // A reference worth acting on: set, and not on its way out.
 inline bool usable(const Object* object) { return object && !object->pending_destroy(); }

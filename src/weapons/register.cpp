@@ -25,7 +25,6 @@ void register_weapons(Registry& registry) {
     registry.add<Tutorial>("Tutorial");
     registry.add<Paper>("Paper");
     registry.add<PRange>("PRange");
-    registry.on_new_run(&forget_counted_fruit);
 }
 
 }  // namespace nk

@@ -92,7 +92,7 @@ TEST(BackTest, LeavingBanksTheBlocksUnsavedPointsOnce) {
     auto content = screen_content(
         fixture, {{"Armor Shop", shop_scene()}, {"46", {{"objects", {camera(), obj("GOD", {comp("GOD")})}}}}});
     TestGame game(content, {{"level", 46}, {"points", 100}});
-    GOD::temp2point = 30;
+    game.run().temp2point = 30;
     game.start("Armor Shop");
     game.frames(1);
     EXPECT_EQ(god(game).points, 130);

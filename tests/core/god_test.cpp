@@ -33,7 +33,7 @@ TEST(GodStartTest, BalanceIsSavedPointsPlusUnsavedRoundedUpToTens) {
         FixtureContent fixture;
         TestGame game(game_content(fixture), {{"level", 6}, {"points", c.saved}});
         game.start(7);
-        GOD::temp2point = c.unsaved;
+        game.run().temp2point = c.unsaved;
         game.frames(1);
         EXPECT_EQ(god_of(game).points, c.shown);
         EXPECT_EQ(god_of(game).refpoint, c.shown);
@@ -48,15 +48,15 @@ TEST(GodStartTest, FirstLevelGivesTenPointsToAnEmptyBalance) {
         FixtureContent fixture;
         TestGame game(game_content(fixture), {{"level", 1}, {"points", saved}});
         game.start(1);
-        GOD::strivecounter = 2;
-        GOD::temp2point = 30;
+        game.run().strivecounter = 2;
+        game.run().temp2point = 30;
         game.frames(1);
         const int expected = saved <= 0 ? 10 : saved;
         EXPECT_EQ(game.settings().get("points"), expected);
         EXPECT_EQ(saves_of(game), saved <= 0 ? 1 : 0);
         EXPECT_EQ(text_of(game, "Points Text"), std::to_string(expected));
-        EXPECT_EQ(GOD::strivecounter, 0);
-        EXPECT_EQ(GOD::temp2point, 0);
+        EXPECT_EQ(game.run().strivecounter, 0);
+        EXPECT_EQ(game.run().temp2point, 0);
         EXPECT_EQ(text_of(game, "Lives Text"), "3");
     }
 }
@@ -65,29 +65,29 @@ TEST(GodStartTest, NoLevelStartedYetClearsTheRunAndThePoints) {
     FixtureContent fixture;
     TestGame game(game_content(fixture), {{"level", 0}, {"points", 70}});
     game.start(0);
-    GOD::strivecounter = 2;
-    GOD::temp2point = 30;
-    GOD::antishop = true;
+    game.run().strivecounter = 2;
+    game.run().temp2point = 30;
+    game.run().antishop = true;
     game.frames(1);
     EXPECT_EQ(game.settings().get("points"), 0);
     EXPECT_EQ(saves_of(game), 1);
-    EXPECT_EQ(GOD::strivecounter, 0);
-    EXPECT_EQ(GOD::temp2point, 0);
-    EXPECT_TRUE(GOD::antishop);  // only a block's first level clears it
+    EXPECT_EQ(game.run().strivecounter, 0);
+    EXPECT_EQ(game.run().temp2point, 0);
+    EXPECT_TRUE(game.run().antishop);  // only a block's first level clears it
 }
 
 TEST(GodStartTest, ShowsCountersCurtainAndTriesAndClearsAntishopAtABlockStart) {
     FixtureContent fixture;
     TestGame game(game_content(fixture), {{"level", 11}, {"points", 20}});
     game.start(11);
-    GOD::strivecounter = 1;
-    GOD::antishop = true;
+    game.run().strivecounter = 1;
+    game.run().antishop = true;
     game.frames(1);
     EXPECT_EQ(god_of(game).strivetemp, 1);
     EXPECT_EQ(text_of(game, "Lives Text"), "2");
     EXPECT_EQ(text_of(game, "Knives Text"), "3");
     EXPECT_TRUE(game.find("Curtain")->active());
-    EXPECT_FALSE(GOD::antishop);
+    EXPECT_FALSE(game.run().antishop);
     EXPECT_FALSE(god_of(game).allow);  // held until the overlay lets go
 }
 
@@ -193,7 +193,7 @@ TEST(GodReportTest, LastGoalStopsPlayAndWinsOnce) {
     god.Goal();  // a second win sequence ends at once
     EXPECT_EQ(god.count, -1);
     run_until_load(*game, 5.0);
-    EXPECT_EQ(GOD::temp2point, 20);
+    EXPECT_EQ(game->run().temp2point, 20);
     const auto loads = loads_of(*game);
     EXPECT_EQ(loads.back().number, 8);
 }

@@ -78,7 +78,7 @@ TEST(CountdownTest, CountsWholeSecondsAndFailsAtZero) {
     EXPECT_EQ(states_on(*game, "Scale"), (std::vector<std::string>{"Default", "Countscale", "Default"}));
     EXPECT_EQ(states_on(*game, "Timer").back(), "Countdown");
     EXPECT_FALSE(god_of(*game).plyagain);  // the level fails
-    EXPECT_EQ(GOD::strivecounter, 1);
+    EXPECT_EQ(game->run().strivecounter, 1);
 }
 
 TEST(CountdownTest, HeldPlayPausesTheCountButNotTheTicks) {

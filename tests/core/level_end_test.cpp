@@ -16,7 +16,7 @@ class LevelEndTest : public ::testing::Test {
 protected:
     void play(std::map<std::string, int> store, int scene, const SceneMaker& maker = {}, int unsaved = 0) {
         game = std::make_unique<TestGame>(game_content(fixture, maker), std::move(store));
-        GOD::temp2point = unsaved;  // as earlier levels of the block left it
+        game->run().temp2point = unsaved;  // as earlier levels of the block left it
         game->start(scene);
         game->frames(1);
         EXPECT_TRUE(game->errors().empty()) << game->errors().front();
@@ -55,7 +55,7 @@ TEST_F(LevelEndTest, WinInTheMiddleOfABlockCarriesThePointsUnsaved) {
     play({{"level", 6}, {"points", 100}}, 7, {}, 20);
     EXPECT_NEAR(win(30), 2.25, kTime);
     EXPECT_EQ(scene(), 8);
-    EXPECT_EQ(GOD::temp2point, 50);
+    EXPECT_EQ(game->run().temp2point, 50);
     EXPECT_EQ(saves_of(*game), 0);
     EXPECT_TRUE(game->find("Blackin") == nullptr || !game->find("Blackin")->active());
     EXPECT_EQ(god().points, 150);
@@ -72,14 +72,14 @@ TEST_F(LevelEndTest, TheCurtainClosesHalfASecondBeforeTheLoad) {
 
 TEST_F(LevelEndTest, WinningAFifthLevelSavesTheBlockAndOpensTheShop) {
     play({{"level", 6}, {"points", 100}}, 10, {}, 35);  // shown rounded up: 140
-    GOD::strivecounter = 2;
+    game->run().strivecounter = 2;
     EXPECT_NEAR(win(0), 2.275, kFrameTime);
     EXPECT_EQ(game->engine().scene_name(), "Armor Shop");
     EXPECT_EQ(game->settings().get("level"), 11);
     EXPECT_EQ(game->settings().get("points"), 140);
     EXPECT_EQ(saves_of(*game), 1);
-    EXPECT_EQ(GOD::strivecounter, 0);
-    EXPECT_EQ(GOD::temp2point, 0);
+    EXPECT_EQ(game->run().strivecounter, 0);
+    EXPECT_EQ(game->run().temp2point, 0);
 }
 
 TEST_F(LevelEndTest, TheBlockSavesThePointsTheCounterShows) {
@@ -102,15 +102,15 @@ TEST_F(LevelEndTest, WinningLevel50SavesTheBadgeAndShowsTheEndingWithoutSavingTh
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0]->data["episode1"], 1) << saved[0]->data.dump();
     EXPECT_EQ(saved[0]->data["points"], 500) << saved[0]->data.dump();
-    EXPECT_EQ(GOD::temp2point, 40);
+    EXPECT_EQ(game->run().temp2point, 40);
 }
 
 TEST_F(LevelEndTest, AFailedTryReloadsTheBlocksFirstLevelWithOneTryLess) {
     play({{"level", 6}, {"points", 100}}, 8, {}, 40);
     EXPECT_NEAR(fail(), 1.0, kTime);
     EXPECT_EQ(scene(), 6);
-    EXPECT_EQ(GOD::strivecounter, 1);
-    EXPECT_EQ(GOD::temp2point, 0);
+    EXPECT_EQ(game->run().strivecounter, 1);
+    EXPECT_EQ(game->run().temp2point, 0);
     EXPECT_EQ(text_of(*game, "Lives Text"), "2");
     EXPECT_EQ(god().points, 100);
     EXPECT_EQ(saves_of(*game), 0);
@@ -118,30 +118,30 @@ TEST_F(LevelEndTest, AFailedTryReloadsTheBlocksFirstLevelWithOneTryLess) {
 
 TEST_F(LevelEndTest, TheThirdFailureGoesBackABlockAndItsWinSkipsTheShop) {
     play({{"level", 11}, {"points", 200}}, 13);
-    GOD::strivecounter = 2;
+    game->run().strivecounter = 2;
     EXPECT_NEAR(fail(), 1.0, kTime);
     EXPECT_EQ(scene(), 10);
     EXPECT_EQ(game->settings().get("level"), 6);
     EXPECT_EQ(saves_of(*game), 1);
-    EXPECT_TRUE(GOD::antishop);
+    EXPECT_TRUE(game->run().antishop);
     EXPECT_EQ(text_of(*game, "Lives Text"), "3");
     EXPECT_NEAR(win(10), 2.275, kFrameTime);
     EXPECT_EQ(scene(), 11);
     EXPECT_EQ(game->settings().get("level"), 11);
     EXPECT_EQ(game->settings().get("points"), 210);
-    EXPECT_FALSE(GOD::antishop);
+    EXPECT_FALSE(game->run().antishop);
     EXPECT_EQ(text_of(*game, "Lives Text"), "3");
 }
 
 TEST_F(LevelEndTest, FailingTheLevelWentBackToIsAnOrdinaryFailedTry) {
     play({{"level", 11}}, 13);
-    GOD::strivecounter = 2;
+    game->run().strivecounter = 2;
     fail();
     ASSERT_EQ(scene(), 10);
     fail();
     EXPECT_EQ(scene(), 6);
-    EXPECT_FALSE(GOD::antishop);
-    EXPECT_EQ(GOD::strivecounter, 1);
+    EXPECT_FALSE(game->run().antishop);
+    EXPECT_EQ(game->run().strivecounter, 1);
 }
 
 TEST_F(LevelEndTest, LevelOneRetriesReloadItWithThreeTriesEveryTime) {
@@ -157,11 +157,11 @@ TEST_F(LevelEndTest, LevelOneRetriesReloadItWithThreeTriesEveryTime) {
 
 TEST_F(LevelEndTest, TheThirdFailureInTheFirstBlockLeadsToTheStartScene) {
     play({{"level", 1}, {"points", 10}}, 3);
-    GOD::strivecounter = 2;
+    game->run().strivecounter = 2;
     fail();
     EXPECT_EQ(scene(), 0);
     EXPECT_EQ(game->settings().get("level"), -4);
-    EXPECT_TRUE(GOD::antishop);
+    EXPECT_TRUE(game->run().antishop);
 }
 
 TEST_F(LevelEndTest, ARetryWhereTheSavedLevelNamesNoSceneLoadsTheStartScene) {
@@ -177,11 +177,11 @@ TEST_F(LevelEndTest, RepeatedRetriesCountOneTry) {
     god().Gostraight();
     god().No();
     god().ReplayOut();
-    EXPECT_EQ(GOD::strivecounter, 1);
+    EXPECT_EQ(game->run().strivecounter, 1);
     run_until_load(*game, 3.0);
     game->frames(1);
     EXPECT_EQ(scene(), 6);
-    EXPECT_EQ(GOD::strivecounter, 1);
+    EXPECT_EQ(game->run().strivecounter, 1);
 }
 
 TEST_F(LevelEndTest, TheDelayedRetryWaitsHalfASecondAndRunsOnce) {
@@ -191,13 +191,13 @@ TEST_F(LevelEndTest, TheDelayedRetryWaitsHalfASecondAndRunsOnce) {
     god().No();
     game->frames(29);
     EXPECT_TRUE(god().allow);
-    EXPECT_EQ(GOD::strivecounter, 0);
+    EXPECT_EQ(game->run().strivecounter, 0);
     game->frames(1);
     EXPECT_FALSE(god().allow);
-    EXPECT_EQ(GOD::strivecounter, 1);
+    EXPECT_EQ(game->run().strivecounter, 1);
     EXPECT_NEAR(run_until_load(*game, 3.0), 1.0, kTime);
     game->frames(1);
-    EXPECT_EQ(GOD::strivecounter, 1);
+    EXPECT_EQ(game->run().strivecounter, 1);
 }
 
 TEST_F(LevelEndTest, ARetryAfterTheLastTargetCountsATryButTheWinGoesOn) {
@@ -205,7 +205,7 @@ TEST_F(LevelEndTest, ARetryAfterTheLastTargetCountsATryButTheWinGoesOn) {
     god().Goal();
     game->seconds(0.5);
     god().Replay();  // a bystander falls after the win
-    EXPECT_EQ(GOD::strivecounter, 1);
+    EXPECT_EQ(game->run().strivecounter, 1);
     EXPECT_FALSE(god().allow);
     EXPECT_NEAR(run_until_load(*game, 3.0), 1.75, 0.02);
     game->frames(1);
@@ -310,5 +310,5 @@ TEST_F(LevelEndTest, ABlockFromFirstLevelToShop) {
     EXPECT_EQ(game->engine().scene_name(), "Armor Shop");
     EXPECT_EQ(game->settings().get("level"), 11);
     EXPECT_EQ(game->settings().get("points"), 150);
-    EXPECT_EQ(GOD::strivecounter, 0);
+    EXPECT_EQ(game->run().strivecounter, 0);
 }

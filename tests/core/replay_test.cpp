@@ -33,7 +33,7 @@ std::unique_ptr<TestGame> replay_level(FixtureContent& fixture, int scene, int s
                      }),
         std::map<std::string, int>{{"level", saved_level}, {"points", 10}});
     game->start(scene);
-    GOD::strivecounter = tries_used;
+    game->run().strivecounter = tries_used;
     game->frames(3);
     return game;
 }
@@ -86,7 +86,7 @@ TEST(ReplayTest, LookAndPressSoundFollowTheTriesAndLevelOne) {
         EXPECT_EQ(sounds_of(*game, "Replay Button"), c.sounds);
         EXPECT_EQ(states_on(*game, "Replay Button").back(), c.state);
         game->seconds(0.5);  // the retry follows half a second after the first press, once
-        EXPECT_EQ(GOD::strivecounter, c.tries + 1);
+        EXPECT_EQ(game->run().strivecounter, c.tries + 1);
     }
 }
 
@@ -101,7 +101,7 @@ TEST(ReplayTest, WithNoTargetLeftTheButtonIsDimmedAndDoesNothing) {
     EXPECT_TRUE(god_of(*game).allow);
     EXPECT_TRUE(sounds_of(*game, "Replay Button").empty());
     EXPECT_GT(run_until_load(*game, 2.0), 1.9);
-    EXPECT_EQ(GOD::strivecounter, 0);
+    EXPECT_EQ(game->run().strivecounter, 0);
 }
 
 // The wait is a whole number drawn from 3 up to 6, 6 excluded.

@@ -129,13 +129,13 @@ TEST(MenuContentTest, OptionsSoundAndDeclinedResetWalkThePanels) {
     EXPECT_TRUE(active(*game, "Sound On"));
 
     press(*game, "Sound Toggle");
-    EXPECT_TRUE(Mute::mute);
+    EXPECT_TRUE(game->run().mute);
     EXPECT_TRUE(game->engine().audio().paused());
     EXPECT_TRUE(active(*game, "Sound Off"));
     EXPECT_FALSE(active(*game, "Sound On"));
     game->seconds(0.3);
     press(*game, "Sound Toggle");
-    EXPECT_FALSE(Mute::mute);
+    EXPECT_FALSE(game->run().mute);
     EXPECT_FALSE(game->engine().audio().paused());
     EXPECT_TRUE(active(*game, "Sound On"));
 
@@ -352,7 +352,7 @@ TEST(EpisodesContentTest, ResumingTheBlockDropsThePointsOfItsUnfinishedPass) {
     FixtureContent fixture;
     TestGame game(shipped(fixture, {{"6", level_with_menu()}, {"7", level_with_menu()}}),
                   {{"begin", 1}, {"level", 6}, {"points", 40}});
-    GOD::temp2point = 30;  // level 6 has been won in this pass
+    game.run().temp2point = 30;  // level 6 has been won in this pass
     game.start("7");
     game.frames(1);
     ASSERT_EQ(game.get<GOD>("god")->points, 70);
@@ -401,7 +401,7 @@ TEST(EndingContentTest, EachChoiceGoesWhereItSays) {
 TEST(EndingContentTest, TheLastBlocksPointsAreKeptOnTheWayToTheEpisodes) {
     FixtureContent fixture;
     TestGame game(shipped(fixture, {{"46", level_with_menu()}}), {{"level", 46}, {"points", 400}, {"begin", 1}});
-    GOD::temp2point = 150;  // levels 46 to 50 won in this pass
+    game.run().temp2point = 150;  // levels 46 to 50 won in this pass
     game.start("Ending");
     game.seconds(0.5);
     ASSERT_TRUE(game.session().tap("Levels"));
@@ -421,7 +421,7 @@ TEST(EndingContentTest, TheLastBlocksPointsAreKeptOnTheWayToTheEpisodes) {
 TEST(EndingContentTest, PlayingAgainKeepsTheLastBlocksPoints) {
     FixtureContent fixture;
     TestGame game(shipped(fixture, {{"1", level_with_menu()}}), {{"level", 46}, {"points", 400}, {"begin", 1}});
-    GOD::temp2point = 150;
+    game.run().temp2point = 150;
     game.start("Ending");
     game.seconds(0.5);
     ASSERT_TRUE(game.session().tap("Rim"));

@@ -118,7 +118,7 @@ TEST(MuteTest, TwoPressesLeaveSoundAsItWas) {
 
     Mute& toggle = get<Mute>(*game, "Sound Toggle");
     toggle.ButtonActive();
-    EXPECT_TRUE(Mute::mute);
+    EXPECT_TRUE(game->run().mute);
     EXPECT_TRUE(game->engine().audio().paused());
     EXPECT_FALSE(active(*game, "Sound On"));
     EXPECT_TRUE(active(*game, "Sound Off"));
@@ -126,7 +126,7 @@ TEST(MuteTest, TwoPressesLeaveSoundAsItWas) {
 
     game->seconds(0.3);
     toggle.ButtonActive();
-    EXPECT_FALSE(Mute::mute);
+    EXPECT_FALSE(game->run().mute);
     EXPECT_FALSE(game->engine().audio().paused());
     EXPECT_TRUE(active(*game, "Sound On"));
     EXPECT_FALSE(active(*game, "Sound Off"));
@@ -142,7 +142,7 @@ TEST(MuteTest, ToggleOfALaterSceneShowsTheSoundOffFromTheStart) {
     game->frames(1);
     game->find("Options Panel")->set_active(true);
     game->frames(1);
-    EXPECT_TRUE(Mute::mute);
+    EXPECT_TRUE(game->run().mute);
     EXPECT_TRUE(game->engine().audio().paused());  // the pause is the run's, not the scene's
     EXPECT_TRUE(active(*game, "Sound Off"));
     EXPECT_FALSE(active(*game, "Sound On"));
@@ -150,6 +150,6 @@ TEST(MuteTest, ToggleOfALaterSceneShowsTheSoundOffFromTheStart) {
     // Every run of the game starts with its sound on.
     FixtureContent other;
     auto fresh = start_screen(other, "7", {{"7", options_scene()}}, {{"level", 6}});
-    EXPECT_FALSE(Mute::mute);
+    EXPECT_FALSE(fresh->run().mute);
     EXPECT_FALSE(fresh->engine().audio().paused());
 }

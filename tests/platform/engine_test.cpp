@@ -190,14 +190,22 @@ TEST_F(EngineTest, ByNameMethodsComeFromTheDescription) {
     EXPECT_EQ(p->class_info()->method("Pong"), nullptr);
 }
 
-TEST_F(EngineTest, EveryEngineIsANewRunOfClassWideState) {
-    static int resets = 0;
+TEST_F(EngineTest, EveryEngineStartsItsOwnRunData) {
+    struct Tally : RunData {
+        int plays = 0;
+    };
     Registry registry;
     register_test_behaviours(registry);
-    registry.on_new_run([] { ++resets; });
+    registry.set_run_data<Tally>();
     fixture.scene("Main", json{{"objects", json::array()}});
     auto content = fixture.load();
-    { TestGame a(content, {}, &registry); }
-    { TestGame b(content, {}, &registry); }
-    EXPECT_EQ(resets, 2);
+    TestGame a(content, {}, &registry);
+    auto* first = dynamic_cast<Tally*>(&a.engine().run_data());
+    ASSERT_NE(first, nullptr);
+    first->plays = 3;
+    TestGame b(content, {}, &registry);
+    auto* second = dynamic_cast<Tally*>(&b.engine().run_data());
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->plays, 0);
+    EXPECT_EQ(first->plays, 3);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/sim/session.h"
+#include "core/run_state.h"
 #include "platform/content.h"
 #include "platform/describe.h"
 
@@ -56,6 +57,8 @@ public:
     Engine& engine() { return m_session->engine(); }
     Settings& settings() { return m_session->settings(); }
     Recorder& recorder() { return m_session->recorder(); }
+    // What this run keeps across scene loads; fresh with each TestGame.
+    RunState& run() { return run_state(engine()); }
 
     bool start(int scene) { return engine().start_scene(scene); }
     bool start(const std::string& scene) { return engine().start_scene(scene); }
