@@ -29,8 +29,12 @@ private:
     Vec2 veloci;
 };
 
+// What is left of a counted fruit's opacity: the edge does not split it, so it fades instead.
+inline constexpr float kCountedFruitAlpha = 0.45f;
+
 // The cutting edge: a "Fruit"-tagged collider that enters counts as one target done, once
-// for each fruit whatever edge meets it, and sounds its cut on the fruit's sound source.
+// for each fruit whatever edge meets it, sounds its cut on the fruit's sound source and
+// fades the fruit's sprite.
 class Chop : public Behaviour {
 public:
     Ref<Object> Knife;  // kept with the scene

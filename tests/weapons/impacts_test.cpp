@@ -183,13 +183,16 @@ TEST(ImpactTest, AFruitIsCountedOnceWhateverEdgesMeetItAndSoundsItsCut) {
                   {"components",
                    {{{"type", "Body"}},
                     {{"type", "CircleCollider"}, {"radius", 0.3}, {"trigger", true}},
-                    {{"type", "SoundSource"}}}}};
+                    {{"type", "SoundSource"}},
+                    {{"type", "Sprite"}}}}};
     auto game = weapon_level(fixture, json::array({upper, lower, fruit}));
     game->seconds(1.2);
     ASSERT_LT(game->find("Fruit")->position().y, -2.0f);  // it has passed the lower blade
     EXPECT_EQ(god_of(*game).count, 4);
     const std::vector<std::string> clips = game->sounds();
     EXPECT_EQ(count_of(clips, "cut1") + count_of(clips, "cut2") + count_of(clips, "cut3"), 1);
+    // Left whole, it is faded once, so the player sees it is done.
+    EXPECT_FLOAT_EQ(game->find("Fruit")->get<Sprite>()->color.a, kCountedFruitAlpha);
 }
 
 TEST(ImpactTest, TheStopperFreezesAGuillotineBladeWithABodyOnly) {
