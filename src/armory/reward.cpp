@@ -66,7 +66,7 @@ Sequence Rewardd::Active() {
 
 Sequence Rewardd::Finale() {
     co_await wait(0.25);
-    if (SoundSource* source = final.get(); source && !source->pending_destroy()) source->play();
+    if (SoundSource* source = final.live()) source->play();
 }
 
 void Rewardd::show_text(int from, int to) {

@@ -11,15 +11,6 @@ namespace nk {
 
 namespace {
 
-bool usable(const Object* o) { return o && !o->pending_destroy(); }
-
-// One clip drawn at random from a list, laid over whatever the object's source plays.
-void play_random(Engine& engine, Object* source, const std::vector<Sound>& clips) {
-    if (!usable(source) || clips.empty()) return;
-    const int pick = engine.random().range(0, static_cast<int>(clips.size()));
-    play_one_shot(*source, clips[static_cast<std::size_t>(pick)]);
-}
-
 // Starts the state over even while it plays.
 void replay_state(const Ref<Object>& object, const std::string& state) {
     Object* o = object.get();
@@ -115,7 +106,7 @@ void Rim::move_cursor_and_leave() {
         c->set_z(0.0f);
     }
     nk::Back* back = Back.get();
-    if (!back || back->pending_destroy()) return;
+    if (!usable(back)) return;
     if (once)
         back->Inside();
     else
@@ -125,7 +116,7 @@ void Rim::move_cursor_and_leave() {
 Sequence Rim::Active() {
     if (locked) co_return;
     locked = true;
-    play_random(engine(), loock.get(), library);
+    if (Object* lock = loock.live()) play_random(*lock, library);
     co_await wait(kDeniedSeconds);
     locked = false;
 }
@@ -139,13 +130,13 @@ void Lock::describe(Describer<Lock>& d) {
 void Lock::start() { start_sequence(Locko()); }
 
 void Lock::rattle() {
-    play_random(engine(), &object(), library);
+    if (usable(&object())) play_random(object(), library);
     play_state(object(), "Lock");
 }
 
 void Lock::on_tap() {
     rattle();
-    if (Rim* r = rim.get(); r && !r->pending_destroy()) {
+    if (Rim* r = rim.live()) {
         if (s)
             r->Shuriken();
         else if (e)

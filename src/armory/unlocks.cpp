@@ -9,8 +9,6 @@ namespace nk {
 
 namespace {
 
-bool usable(const Object* o) { return o && !o->pending_destroy(); }
-
 Object* item(const std::vector<Ref<Object>>& list, std::size_t index) {
     if (index >= list.size()) return nullptr;
     Object* o = list[index].get();
@@ -86,10 +84,7 @@ void Plusbutton::ButtonActive() {
     // The tier and its price go into the same save: quitting now must not keep both.
     manager->bank_points();
     settings.save();
-    if (!library.empty()) {
-        const int pick = engine().random().range(0, static_cast<int>(library.size()));
-        play_one_shot(object(), library[static_cast<std::size_t>(pick)]);
-    }
+    play_random(object(), library);
     if (tier == 0 && kind == ArmoryKind::Katana) start_sequence(Marker());
     if (tier + 1 == info.upgrades.size()) {
         // The wait for the hint ends with this button: give way now.
@@ -134,7 +129,7 @@ void Achievement::start() {
 }
 
 void Achievement::Bought() {
-    if (Wink* w = wink.get(); w && !w->pending_destroy()) w->Active(0);
+    if (Wink* w = wink.live()) w->Active(0);
     if (Object* lit = item(particles, 1)) lit->set_active(true);
     if (Object* burst = item(particles, 2)) burst->set_active(true);
     if (Object* cover = item(particles, 3)) play_state(*cover, "cover");

@@ -38,7 +38,7 @@ Sequence GOD::Ending() {
 // panel to show there is nobody to answer, so the win goes on.
 bool GOD::show_rate_prompt() {
     Object* panel = rateusobj.get();
-    if (!panel || panel->pending_destroy()) {
+    if (!usable(panel)) {
         rateus = false;
         return false;
     }

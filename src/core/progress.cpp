@@ -25,7 +25,7 @@ void Weapons::describe(Describer<Weapons>& d) {
 void Weapons::Check() {
     const ArmoryKind kind = kind_of(engine().settings().get(keys::kWeapon));
     Ref<Object>& set = kind == ArmoryKind::Katana ? katana : kind == ArmoryKind::Sungod ? sungod : shuriken;
-    if (Object* o = set.get(); o && !o->pending_destroy()) o->set_active(true);
+    if (Object* o = set.live()) o->set_active(true);
 }
 
 void MainPref::describe(Describer<MainPref>& d) {

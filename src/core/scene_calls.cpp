@@ -9,9 +9,11 @@
 
 namespace nk {
 
-namespace {
-bool usable(const Object* o) { return o && !o->pending_destroy(); }
-}  // namespace
+void play_random(Object& source, const std::vector<Sound>& clips) {
+    if (clips.empty()) return;
+    const int pick = source.engine().random().range(0, static_cast<int>(clips.size()));
+    play_one_shot(source, clips[static_cast<std::size_t>(pick)]);
+}
 
 void play_state(Object& object, const std::string& state) {
     if (!usable(&object)) return;
@@ -28,11 +30,11 @@ void set_active(const Ref<Object>& object, bool on) {
 }
 
 void show_text(const Ref<Text>& text, const std::string& value) {
-    if (Text* t = text.get(); t && !t->pending_destroy()) t->text = value;
+    if (Text* t = text.live()) t->text = value;
 }
 
 void color_text(const Ref<Text>& text, Color color) {
-    if (Text* t = text.get(); t && !t->pending_destroy()) t->color = color;
+    if (Text* t = text.live()) t->color = color;
 }
 
 bool call_method(const Ref<Object>& object, std::string_view method) {

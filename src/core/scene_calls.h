@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nk {
 
@@ -34,6 +35,8 @@ bool read_flag(const Ref<Object>& object, std::string_view class_name, std::stri
 void play_sound(Object& object);
 void play_clip(Object& object, const Sound& clip);
 void play_one_shot(Object& object, const Sound& clip);
+// One clip drawn at random from the list, laid over whatever plays; no draw for an empty list.
+void play_random(Object& source, const std::vector<Sound>& clips);
 
 // Colours given as 0..255 channels, as the level display's palette is written.
 Color rgba255(int r, int g, int b, int a);

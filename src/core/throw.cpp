@@ -69,8 +69,6 @@ void Pointer::show_aim(bool on) {
     set_active(pointmask, on);
 }
 
-namespace {
-// The finger on the play plane: the camera sits 10 in front of it.
 Vec3 finger_world(Engine& engine, Vec2 px) {
     const Camera* cam = engine.main_camera();
     Vec3 p = cam ? cam->screen_to_world(px, 0.0f) : Vec3{px.x, px.y, -10.0f};
@@ -78,13 +76,15 @@ Vec3 finger_world(Engine& engine, Vec2 px) {
     return p;
 }
 
+namespace {
+
 void place(const Ref<Object>& o, Vec3 p) {
-    if (Object* obj = o.get(); obj && !obj->pending_destroy()) obj->set_position3(p);
+    if (Object* obj = o.live()) obj->set_position3(p);
 }
 
 void turn_along(const Ref<Object>& o, Vec2 direction) {
     if (direction.x == 0.0f && direction.y == 0.0f) return;
-    if (Object* obj = o.get(); obj && !obj->pending_destroy()) obj->set_rotation(angle_of(direction));
+    if (Object* obj = o.live()) obj->set_rotation(angle_of(direction));
 }
 }  // namespace
 
@@ -118,7 +118,7 @@ void Pointer::Action() {
 
 void Pointer::release() {
     Object* w = weapon.get();
-    if (w && w->pending_destroy()) w = nullptr;
+    if (!usable(w)) w = nullptr;
     if (w) {
         // The idle sway stops for good.
         if (Animator* a = w->get<Animator>()) engine().destroy(a);
@@ -145,7 +145,7 @@ void Pointer::release() {
     GOD* g = god.get();
     if (g) g->Knife();
     if (g && g->knifecount > 0)
-        if (Object* set = fullset.get(); set && !set->pending_destroy())
+        if (Object* set = fullset.live())
             if (Object* copy = engine().instantiate(*set, object().position(), 0.0f)) hand_on(*copy);
     endperm = false;
     engine().destroy(&object());

@@ -8,6 +8,10 @@ namespace nk {
 
 class GOD;
 
+// A screen point on the play plane: through the main camera at depth 0, then 10 further,
+// so it lands at the depth of the play field.
+Vec3 finger_world(Engine& engine, Vec2 px);
+
 // Plays a throw sound on its own sound source.
 class Whoosh : public Behaviour {
 public:

@@ -12,7 +12,7 @@ namespace {
 // A second tap on a choice shows it being taken again, even while the first still plays.
 void replay_state(const Ref<Object>& object, const std::string& state) {
     Object* o = object.get();
-    if (!o || o->pending_destroy()) return;
+    if (!usable(o)) return;
     if (Animator* a = o->get<Animator>()) a->replay(state);
 }
 
@@ -52,13 +52,13 @@ void Ending::on_tap_down() {
 // The last block was won but is not saved, and both playing again and the episode tile
 // start a block afresh: its points are kept here, as the shop keeps them on leaving.
 void Ending::keep_last_block_points() {
-    if (GOD* g = god.get(); g && !g->pending_destroy()) g->bank_points();
+    if (GOD* g = god.live()) g->bank_points();
 }
 
 Sequence Ending::Deleteee() {
     set_active(blackin, true);
     co_await wait(kCurtainSeconds);
-    if (GOD* g = god.get(); g && !g->pending_destroy()) {
+    if (GOD* g = god.live()) {
         keep_last_block_points();
         g->Delete();  // saves
     }

@@ -18,7 +18,7 @@ void click(const Ref<Object>& source) {
 }
 
 void set_draw(Object* object, const char* layer, int order) {
-    if (!object || object->pending_destroy()) return;
+    if (!usable(object)) return;
     if (Sprite* sprite = object->get<Sprite>()) {
         sprite->layer = layer;
         sprite->order = order;
@@ -117,7 +117,7 @@ Sequence PageArrow::Active() {
     co_await wait(kTurnSeconds);
     set_draw(Oneffective.get(), "Default", -20);
     set_draw(Ineffective.get(), "Trigger", 5);
-    if (Object* other = opposite(); other && !other->pending_destroy()) {
+    if (Object* other = opposite(); usable(other)) {
         // The tap area only catches taps; it takes no part in collisions.
         if (!other->get<TapArea>()) {
             TapArea* area = other->add<TapArea>();

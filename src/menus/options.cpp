@@ -99,7 +99,7 @@ void Yes::ButtonActive() {
 
 void Yes::Activate() {
     confirmed = false;
-    if (GOD* god = God.get(); god && !god->pending_destroy()) god->Delete();
+    if (GOD* god = God.live()) god->Delete();
 }
 
 // A press on the decline button can switch the sheet off before the animation calls

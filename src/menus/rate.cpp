@@ -32,7 +32,7 @@ void RateScreen::describe(Describer<RateScreen>& d) {
 }
 
 void RateScreen::start() {
-    if (Object* o = rplay.get(); o && !o->pending_destroy())
+    if (Object* o = rplay.live())
         if (Button* b = o->get<Button>()) b->interactable = false;
     if (Menu* m = mnu.get()) m->allow = false;
     set_active(nothx, true);
@@ -52,7 +52,7 @@ void RateScreen::Rateus() {
 void RateScreen::Maybelater() { resume_win(); }
 
 void RateScreen::resume_win() {
-    if (GOD* g = god.get(); g && !g->pending_destroy()) {
+    if (GOD* g = god.live()) {
         g->rating_answered();
     }
     object().set_active(false);

@@ -20,6 +20,13 @@ private:
     std::shared_ptr<Tracked*> m_cell;
 };
 
+// An object or component worth acting on: set, and not on its way out (a destruction asked
+// for this frame is carried out at its end).
+template <class T>
+bool usable(const T* target) {
+    return target && !target->pending_destroy();
+}
+
 // A weak reference to an Object or Component.
 template <class T>
 class Ref {
@@ -33,6 +40,11 @@ public:
     T* get() const {
         if (!m_cell || !*m_cell) return nullptr;
         return static_cast<T*>(*m_cell);
+    }
+    // The target while it lives on: nullptr once it is destroyed or on its way out.
+    T* live() const {
+        T* t = get();
+        return usable(t) ? t : nullptr;
     }
     T* operator->() const { return get(); }
     T& operator*() const { return *get(); }

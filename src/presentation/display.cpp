@@ -101,7 +101,7 @@ void Ambientctrl::describe(Describer<Ambientctrl>& d) {
 
 void Ambientctrl::start() {
     Ref<Object>& chosen = engine().random().range(1, 3) == 1 ? Ambient1 : Ambient2;
-    if (Object* o = chosen.get(); o && !o->pending_destroy()) o->set_active(true);
+    if (Object* o = chosen.live()) o->set_active(true);
 }
 
 }  // namespace nk

@@ -82,7 +82,7 @@ void Habitat::start() {
     Random& random = engine().random();
     for (const Ref<Object>& entry : biomes) {
         Object* original = entry.get();
-        if (!original || original->pending_destroy() || count >= kMaxCopies) continue;
+        if (!usable(original) || count >= kMaxCopies) continue;
         if (random.range(0, 3) != 1) continue;  // one chance in three
         const PlantRule rule = plant_rule(original->name);
         const float x = static_cast<float>(random.range(-10, 10));
@@ -128,7 +128,7 @@ void CloudCreator::copy_cloud(float x) {
     Random& random = engine().random();
     Object* shape = (random.range(0, 2) == 0 ? cloud1 : cloud2).get();
     const float y = random.range(1.9f, 3.75f);
-    if (!shape || shape->pending_destroy()) return;
+    if (!usable(shape)) return;
     if (Object* copy = engine().instantiate(*shape, Vec2{x, y}, 0.0f)) copy->set_z(kCloudDepth);
 }
 
@@ -146,7 +146,7 @@ void Clouds::describe(Describer<Clouds>&) {}
 void Clouds::start() { rb = object().get<Body>(); }
 
 void Clouds::update() {
-    if (Body* body = rb.get(); body && !body->pending_destroy()) body->set_velocity({kDrift, 0.0f});
+    if (Body* body = rb.live()) body->set_velocity({kDrift, 0.0f});
 }
 
 void Clouds::on_trigger_enter(Object& other) {

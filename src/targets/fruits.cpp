@@ -74,11 +74,7 @@ void Applecut::describe(Describer<Applecut>& d) {
     d.field("library", &Applecut::library).method("Cut", &Applecut::Cut);
 }
 
-void Applecut::Cut() {
-    if (library.empty()) return;
-    const int k = engine().random().range(0, static_cast<int>(library.size()));
-    play_one_shot(object(), library[static_cast<std::size_t>(k)]);
-}
+void Applecut::Cut() { play_random(object(), library); }
 
 // ---- single-hit fruit ----
 
@@ -109,7 +105,7 @@ void Fruits::on_trigger_enter(Object& other) {
 
 void Fruits::Chop() {
     if (object().pending_destroy()) return;
-    if (Applecut* c = applecut.get(); c && !c->pending_destroy()) c->Cut();
+    if (Applecut* c = applecut.live()) c->Cut();
     popup(engine(), Point10, object());
     throw_half(engine(), Applef, object(), 2.0f, -15.0f);
     throw_half(engine(), Applei, object(), -2.0f, 15.0f);
@@ -211,7 +207,7 @@ void KatanaCatch::describe(Describer<KatanaCatch>& d) { d.field("fruit", &Katana
 void KatanaCatch::on_contact(const Contact& contact) {
     Object* katana = contact.other;
     Fruitsb* f = fruit ? fruit.get() : object().get<Fruitsb>();
-    if (!katana || katana->tag != "Katana" || !f || f->pending_destroy() || f->object().pending_destroy()) return;
+    if (!katana || katana->tag != "Katana" || !usable(f) || f->object().pending_destroy()) return;
     if (!f->permission) {
         // The fruit's own handler may not have run yet for this contact; it would mark
         // the same katana.
@@ -237,8 +233,7 @@ void Appledrop::on_contact(const Contact& contact) {
     const std::string& tag = contact.other->tag;
     if (tag != "Ground" && tag != "Plate" && tag != "Fruit") return;
     if (own_velocity_at_touch(contact).length() < kSpeed) return;
-    const int k = engine().random().range(0, static_cast<int>(library.size()));
-    play_one_shot(object(), library[static_cast<std::size_t>(k)]);
+    play_random(object(), library);
 }
 
 void Applecol::describe(Describer<Applecol>& d) { d.field("god", &Applecol::god); }
@@ -246,7 +241,7 @@ void Applecol::describe(Describer<Applecol>& d) { d.field("god", &Applecol::god)
 void Applecol::on_trigger_enter(Object& other) {
     if (other.tag != "Fruit") return;
     GOD* g = god.get();
-    if (!g || g->pending_destroy()) return;
+    if (!usable(g)) return;
     // Counting a fruit on every entry, or again after an edge counted it, would win the
     // level with fruit left.
     if (!first_fruit_count(other)) return;

@@ -2,6 +2,7 @@
 
 #include "core/god.h"
 #include "core/scene_calls.h"
+#include "core/throw.h"
 #include "menus/overlay.h"
 #include "platform/input/input.h"
 #include "weapons/play_rules.h"
@@ -119,7 +120,7 @@ void Tutorial::Permission() {
     if (!go) return;
     set_active(crs, false);
     set_active(pointer, false);
-    if (Filter* f = filter.get(); f && !f->pending_destroy()) f->Starting();
+    if (Filter* f = filter.live()) f->Starting();
     if (GOD* g = god.get()) g->release_play();
 }
 

@@ -56,16 +56,13 @@ void Chop::describe(Describer<Chop>& d) {
 void Chop::on_trigger_enter(Object& other) {
     if (other.tag != "Fruit") return;
     GOD* g = god.get();
-    if (!g || g->pending_destroy()) return;
+    if (!usable(g)) return;
     // A fruit that flies on through a second edge, or rolls into a weapon stuck in the
     // ground, is still one target: counting it again would win with fruit left standing.
     if (!first_fruit_count(other)) return;
     // The edge leaves the fruit whole, so fade it: the player sees it is done.
     if (Sprite* look = other.get<Sprite>()) look->color.a *= kCountedFruitAlpha;
-    if (!library.empty()) {
-        const int k = engine().random().range(0, static_cast<int>(library.size()));
-        play_one_shot(other, library[static_cast<std::size_t>(k)]);
-    }
+    play_random(other, library);
     g->Goal();
 }
 

@@ -55,7 +55,7 @@ bool has_body(const Object& o) {
 void PRange::update() {
     Object* w = weapon.get();
     if (!usable(w) || has_body(*w) || !allow) return;
-    if (Paper* p = paper.get(); p && !p->pending_destroy()) p->Freeze();
+    if (Paper* p = paper.live()) p->Freeze();
     allow = false;
 }
 

@@ -1,7 +1,6 @@
 #include "weapons/play_rules.h"
 
 #include "core/run_state.h"
-#include "platform/camera.h"
 #include "platform/engine.h"
 #include "platform/input/input.h"
 #include "platform/physics/body.h"
@@ -20,13 +19,6 @@ bool player_pressed(Engine& engine) {
     for (int i = 0; i < input.touch_count(); ++i)
         if (input.touch(i).phase == TouchPhase::Began) return true;
     return false;
-}
-
-Vec3 finger_world(Engine& engine, Vec2 px) {
-    const Camera* cam = engine.main_camera();
-    Vec3 p = cam ? cam->screen_to_world(px, 0.0f) : Vec3{px.x, px.y, -10.0f};
-    p.z += 10.0f;
-    return p;
 }
 
 Vec2 own_velocity_at_touch(const Contact& contact) {

@@ -16,10 +16,6 @@ bool is_weapon_tag(std::string_view tag);
 // The player pressed in this frame: a touch began or the primary pointer went down.
 bool player_pressed(Engine& engine);
 
-// A screen point on the play plane: through the main camera at depth 0, then 10 further,
-// so it lands at the depth of the play field.
-Vec3 finger_world(Engine& engine, Vec2 px);
-
 // The velocity the receiver's own side had as a solid touch began. By the time the event
 // arrives the solver has already stopped it against what it hit, so its body's velocity
 // then says little about how hard it struck.
@@ -29,8 +25,5 @@ Vec2 own_velocity_at_touch(const Contact& contact);
 // counts it (a cutting edge, a collector): one fruit is one target. The record belongs to
 // the run; fruit that is gone drops out of it.
 bool first_fruit_count(Object& fruit);
-
-// A reference worth acting on: set, and not on its way out.
-inline bool usable(const Object* object) { return object && !object->pending_destroy(); }
 
 }  // namespace nk

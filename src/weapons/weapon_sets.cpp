@@ -40,7 +40,7 @@ void WeaponKind::start() {
     if (look >= 0 && look < static_cast<long long>(variations.size()))
         if (Sprite* s = object().get<Sprite>()) s->art = variations[static_cast<std::size_t>(look)];
     if (const WeaponTuning* r = row(tuning(), id))
-        if (Pointer* p = pointer.get(); p && !p->pending_destroy()) {
+        if (Pointer* p = pointer.live()) {
             p->boost = r->boost;
             p->configuration = r->configuration;
         }
@@ -54,10 +54,7 @@ void WeaponKind::on_contact(const Contact&) {
 }
 
 Sequence WeaponKind::Active() {
-    if (!library.empty()) {
-        const int k = engine().random().range(0, static_cast<int>(library.size()));
-        play_one_shot(object(), library[static_cast<std::size_t>(k)]);
-    }
+    play_random(object(), library);
     co_await wait(0.25);
     once = true;
 }
@@ -74,7 +71,7 @@ void Weaponicon::start() {
     const ArmoryKind kind = kind_of(id);
     Ref<Object>& shown = kind == ArmoryKind::Katana ? katana : kind == ArmoryKind::Sungod ? sungod : shuriken;
     for (Ref<Object>* icon : {&katana, &shuriken, &sungod})
-        if (Object* o = icon->get(); o && !o->pending_destroy()) o->set_active(icon == &shown);
+        if (Object* o = icon->live()) o->set_active(icon == &shown);
     Object* o = shown.get();
     if (!o || id < 1 || id > static_cast<int>(variations.size())) return;
     if (Sprite* s = o->get<Sprite>()) s->art = variations[static_cast<std::size_t>(id - 1)];

@@ -123,7 +123,7 @@ Component* component_of(const Object& o, const std::string& cls) {
 
 Object* Session::find_any(const std::string& name) const {
     for (const auto& o : m_engine->objects())
-        if (o && !o->pending_destroy() && o->name == name && !in_templates(*o)) return o.get();
+        if (usable(o.get()) && o->name == name && !in_templates(*o)) return o.get();
     return nullptr;
 }
 
@@ -132,7 +132,7 @@ Object* Session::find_path(const std::string& path, bool active_only) const {
     const std::string first = path.substr(0, slash);
     const std::string rest = slash == std::string::npos ? "" : path.substr(slash + 1);
     for (const auto& o : m_engine->objects()) {
-        if (!o || o->pending_destroy() || o->name != first || in_templates(*o)) continue;
+        if (!usable(o.get()) || o->name != first || in_templates(*o)) continue;
         Object* found = rest.empty() ? o.get() : o->find_child(rest);
         if (found && (!active_only || found->active())) return found;
     }
