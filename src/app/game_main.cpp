@@ -1,6 +1,7 @@
 // nagekiri: the game in a window; also takes offscreen screenshots and checks content.
 
 #include "app/registration.h"
+#include "app/sim/script_header.h"
 #include "app/sim/script_steps.h"
 #include "app/sim/session.h"
 #include "app/sim/simulator.h"
@@ -61,9 +62,7 @@ fs::path settings_file(const Options& o) {
 
 // A simulator script for the window: the starting state and its steps.
 struct Script {
-    json settings = json::object();
-    std::optional<json> scene;
-    std::optional<std::uint64_t> seed;
+    nk::ScriptHeader header;
     std::vector<nk::ScriptStep> steps;
 };
 
@@ -83,30 +82,11 @@ bool read_script(const fs::path& file, Script& out, std::string& error) {
         return false;
     }
     try {
-        if (!j.is_object()) throw nk::ScriptStepError("expected a JSON object");
-        for (const auto& [k, v] : j.items()) {
-            if (k == "settings") {
-                if (!v.is_object()) throw nk::ScriptStepError("settings: expected {\"key\": integer, ...}");
-                for (const auto& [key, value] : v.items())
-                    if (!value.is_number_integer() || value.get<long long>() < INT32_MIN ||
-                        value.get<long long>() > INT32_MAX)
-                        throw nk::ScriptStepError("settings." + key + ": expected a 32-bit integer");
-                out.settings = v;
-            } else if (k == "scene") {
-                if (!v.is_number_integer() && !v.is_string())
-                    throw nk::ScriptStepError("scene: expected a scene number or name");
-                out.scene = v;
-            } else if (k == "seed") {
-                if (!v.is_number_unsigned()) throw nk::ScriptStepError("seed: expected a whole number >= 0");
-                out.seed = v.get<std::uint64_t>();
-            } else if (k == "steps") {
-                out.steps = nk::read_script_steps(v);
-            } else if (k != "trace" && k != "screen" && k != "until" && k != "comment") {
-                // The window shows what a trace would print, has a screen of its own and plays
-                // on past the load that ends a simulator run.
-                throw nk::ScriptStepError("unknown key \"" + k + "\" (scene, settings, seed, steps)");
-            }
-        }
+        out.header = nk::read_script_header(j);
+        // The window shows what a trace would print, has a screen of its own and plays on
+        // past the load that ends a simulator run; it plays the game's own content only.
+        if (out.header.content) throw nk::ScriptStepError("content: the window plays the game's own content");
+        out.steps = nk::read_script_steps(out.header.steps);
     } catch (const nk::ScriptStepError& e) {
         error = file.string() + ": " + e.what();
         return false;
@@ -133,10 +113,9 @@ std::unique_ptr<nk::Session> make_session(std::shared_ptr<const nk::Content> con
     config.content = std::move(content);
     config.registry = &nk::game_registry();
     config.settings_file = std::move(settings);
-    config.seed = o.seed ? *o.seed : script && script->seed ? *script->seed : fresh_seed();
+    config.seed = o.seed ? *o.seed : script && script->header.seed ? *script->header.seed : fresh_seed();
     config.screen = screen;
-    if (script)
-        for (const auto& [k, v] : script->settings.items()) config.settings[k] = v.get<int>();
+    if (script) config.settings = script->header.settings;
     auto session = std::make_unique<nk::Session>(std::move(config));
     session->recorder().on_event = [](const nk::GameEvent& e) {
         if (e.kind == "error") std::cerr << e.data.get<std::string>() << '\n';
@@ -149,9 +128,9 @@ bool start(nk::Session& session, const Options& o, const Script* script) {
     std::string scene = "0";
     if (o.scene)
         scene = *o.scene;
-    else if (script && script->scene)
-        scene =
-            script->scene->is_string() ? script->scene->get<std::string>() : std::to_string(script->scene->get<int>());
+    else if (script && script->header.scene)
+        scene = script->header.scene->is_string() ? script->header.scene->get<std::string>()
+                                                  : std::to_string(script->header.scene->get<int>());
     // A scene that is not in the list is reported by the engine.
     return start_scene(engine, scene);
 }

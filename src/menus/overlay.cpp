@@ -181,16 +181,7 @@ Sequence Backshadow::Backshadoow() {
 }
 
 void Backshadow3::describe(Describer<Backshadow3>& d) {
-    d.field("god", &Backshadow3::god)
-        .field("Knifeamount", &Backshadow3::Knifeamount)
-        .field("ValiantPoint", &Backshadow3::ValiantPoint)
-        .field("Menu", &Backshadow3::Menu)
-        .field("Leveltext", &Backshadow3::Leveltext)
-        .field("Goback", &Backshadow3::Goback)
-        .field("Progress", &Backshadow3::Progress)
-        .field("Lives", &Backshadow3::Lives)
-        .field("MainImg", &Backshadow3::MainImg)
-        .method("ButtonActive", &Backshadow3::ButtonActive);
+    d.fields_of<Backshadow>().method("ButtonActive", &Backshadow3::ButtonActive);
 }
 
 void Backshadow3::ButtonActive() {

@@ -117,6 +117,19 @@ public:
         return *this;
     }
 
+    // The fields a base class describes, in its order. Its methods are not taken: a class
+    // that hides one of them must offer its own.
+    template <class Base>
+    Describer& fields_of() {
+        static_assert(std::is_base_of_v<Base, T> && !std::is_same_v<Base, T>);
+        ClassInfo base;
+        Describer<Base> d(base);
+        Base::describe(d);
+        // The base's accessors cast the component to Base, which a T is.
+        for (FieldInfo& f : base.fields) m_info.fields.push_back(std::move(f));
+        return *this;
+    }
+
     // An enumeration stored as its name in content.
     template <class E, class C>
     Describer& enum_field(std::string name, E C::*member, std::vector<std::pair<std::string, E>> names);

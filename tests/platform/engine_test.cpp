@@ -209,3 +209,42 @@ TEST_F(EngineTest, EveryEngineStartsItsOwnRunData) {
     EXPECT_EQ(second->plays, 0);
     EXPECT_EQ(first->plays, 3);
 }
+
+namespace {
+struct Panel : Behaviour {
+    int width = 0;
+    std::string title;
+    int closes = 0;
+    void Close() { ++closes; }
+    static void describe(Describer<Panel>& d) {
+        d.field("width", &Panel::width).field("title", &Panel::title).method("Close", &Panel::Close);
+    }
+};
+struct WidePanel : Panel {
+    int depth = 0;
+    static void describe(Describer<WidePanel>& d) { d.fields_of<Panel>().field("depth", &WidePanel::depth); }
+};
+}  // namespace
+
+TEST_F(EngineTest, ADerivedClassTakesItsBasesFieldsButNotItsMethods) {
+    Registry registry;
+    register_test_behaviours(registry);
+    registry.add<WidePanel>("WidePanel");
+    fixture.scene("Main",
+                  json{{"objects",
+                        {{{"name", "p"},
+                          {"components", {{{"type", "WidePanel"}, {"width", 4}, {"title", "t"}, {"depth", 2}}}}}}}});
+    TestGame game(fixture.load(), {}, &registry);
+    ASSERT_TRUE(game.start(0));
+    EXPECT_TRUE(game.errors().empty());
+    const WidePanel* p = game.get<WidePanel>("p");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->width, 4);
+    EXPECT_EQ(p->title, "t");
+    EXPECT_EQ(p->depth, 2);
+    const ClassInfo* info = registry.find("WidePanel");
+    std::vector<std::string> names;
+    for (const FieldInfo& f : info->fields) names.push_back(f.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"width", "title", "depth"}));
+    EXPECT_EQ(info->method("Close"), nullptr);
+}

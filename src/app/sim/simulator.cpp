@@ -1,6 +1,7 @@
 #include "app/sim/simulator.h"
 
 #include "app/registration.h"
+#include "app/sim/script_header.h"
 #include "app/sim/script_steps.h"
 #include "app/sim/session.h"
 #include "app/sim/shown_area.h"
@@ -76,81 +77,82 @@ private:
 
 }  // namespace
 
+namespace {
+
+std::shared_ptr<const Content> load_script_content(const ScriptHeader& header, const std::string& script_name,
+                                                   const fs::path& default_content, std::ostream& err) {
+    fs::path root = default_content;
+    if (header.content) {
+        root = *header.content;
+        if (root.is_relative()) root = fs::path(script_name).parent_path() / root;
+    }
+    std::vector<std::string> errors;
+    auto content = Content::load(root, errors);
+    for (const auto& e : errors) err << e << '\n';
+    if (content->scene_count() == 0) throw ScriptError{"content: " + root.string() + " lists no scenes"};
+    return content;
+}
+
+// The traced values, in the script's order; "physics" is no value but the contact events.
+void read_trace_keys(const std::vector<std::string>& trace, std::vector<std::string>& names,
+                     std::vector<TraceKey>& keys) {
+    for (std::size_t i = 0; i < trace.size(); ++i) {
+        if (trace[i] == "physics") continue;
+        std::string problem;
+        keys.push_back(parse_trace_key(trace[i], game_registry(), problem));
+        if (!problem.empty()) throw ScriptError{"trace[" + std::to_string(i) + "]: " + problem};
+        names.push_back(trace[i]);
+    }
+}
+
+void start_script_scene(Engine& engine, const ScriptHeader& header) {
+    bool started = false;
+    if (!header.scene)
+        started = engine.start_scene(0);
+    else if (header.scene->is_number_integer())
+        started = engine.start_scene(header.scene->get<int>());
+    else
+        started = engine.start_scene(header.scene->get<std::string>());
+    if (!started) throw ScriptError{"scene: " + header.scene->dump() + " is not in the scene list"};
+}
+
+// "physics" in the trace prints every side of every contact and trigger event.
+void print_physics_events(Engine& engine, std::ostream& out) {
+    engine.physics().set_observer([&engine, &out](const PhysicsEventSeen& e) {
+        out << nlohmann::ordered_json{{"frame", engine.clock().frame()},
+                                      {"time", rounded(engine.clock().time())},
+                                      {"physics", {{"event", e.kind}, {"object", e.own.name}, {"other", e.other.name}}}}
+                   .dump()
+            << '\n';
+    });
+}
+
+void print_end(Session& session, std::ostream& out) {
+    Engine& engine = session.engine();
+    out << nlohmann::ordered_json{{"frame", engine.clock().frame()},
+                                  {"time", rounded(engine.clock().time())},
+                                  {"end",
+                                   {{"scene", {{"number", engine.scene_number()}, {"name", engine.scene_name()}}},
+                                    {"settings", settings_json(session.settings())}}}}
+               .dump()
+        << '\n';
+}
+
+}  // namespace
+
 int run_script(const json& script, const std::string& script_name, const fs::path& default_content, std::ostream& out,
                std::ostream& err) {
     try {
-        if (!script.is_object()) throw ScriptError{"expected a JSON object"};
-        static const std::set<std::string> keys = {"scene", "settings", "seed",  "screen", "content",
-                                                   "steps", "trace",    "until", "comment"};
-        for (const auto& [k, v] : script.items())
-            if (!keys.count(k)) throw ScriptError{"unknown key \"" + k + "\""};
-        // "another scene": the run ends when a scene other than the first loads, so what a
-        // level's run prints does not hang on the next level's content.
-        const bool until_another = script.contains("until");
-        if (until_another && script["until"] != "another scene")
-            throw ScriptError{"until: expected \"another scene\", got " + script["until"].dump()};
-
-        fs::path content_root = default_content;
-        if (script.contains("content")) {
-            if (!script["content"].is_string()) throw ScriptError{"content: expected a folder path"};
-            content_root = script["content"].get<std::string>();
-            if (content_root.is_relative()) content_root = fs::path(script_name).parent_path() / content_root;
-        }
-        std::vector<std::string> errors;
-        auto content = Content::load(content_root, errors);
-        for (const auto& e : errors) err << e << '\n';
-        if (content->scene_count() == 0) throw ScriptError{"content: " + content_root.string() + " lists no scenes"};
-
+        const ScriptHeader header = read_script_header(script);
         SessionConfig config;
-        config.content = content;
-        if (script.contains("settings")) {
-            const json& st = script["settings"];
-            if (!st.is_object()) throw ScriptError{"settings: expected {\"key\": integer, ...}"};
-            for (const auto& [k, v] : st.items()) {
-                if (!v.is_number_integer() || v.get<long long>() < INT32_MIN || v.get<long long>() > INT32_MAX)
-                    throw ScriptError{"settings." + k + ": expected a 32-bit integer, got " + json_brief(v)};
-                config.settings[k] = v.get<int>();
-            }
-        }
-        if (script.contains("seed")) {
-            if (!script["seed"].is_number_unsigned()) throw ScriptError{"seed: expected a whole number >= 0"};
-            config.seed = script["seed"].get<std::uint64_t>();
-        }
-        if (script.contains("screen")) {
-            const json& sc = script["screen"];
-            auto dim = [&](const char* k, double lo, double hi) -> double {
-                if (!sc.contains(k)) return -1;
-                if (!sc[k].is_number() || sc[k].get<double>() < lo || sc[k].get<double>() > hi)
-                    throw ScriptError{std::string("screen.") + k + ": expected a number from " +
-                                      std::to_string(int(lo)) + " to " + std::to_string(int(hi))};
-                return sc[k].get<double>();
-            };
-            if (!sc.is_object()) throw ScriptError{"screen: expected {\"width\": W, \"height\": H, \"dpi\": D}"};
-            if (double w = dim("width", 1, 16384); w > 0) config.screen.width = static_cast<int>(w);
-            if (double h = dim("height", 1, 16384); h > 0) config.screen.height = static_cast<int>(h);
-            if (double d = dim("dpi", 0, 2000); d >= 0) config.screen.dpi = static_cast<float>(d);
-        }
-        std::vector<std::string> trace;
-        if (script.contains("trace")) {
-            const json& t = script["trace"];
-            if (!t.is_array()) throw ScriptError{"trace: expected a list such as [\"GOD.count\", \"settings\"]"};
-            for (std::size_t i = 0; i < t.size(); ++i) {
-                if (!t[i].is_string()) throw ScriptError{"trace[" + std::to_string(i) + "]: expected a string"};
-                trace.push_back(t[i].get<std::string>());
-            }
-        }
-        const json steps_json = script.contains("steps") ? script["steps"] : json::array();
-        if (!steps_json.is_array()) throw ScriptError{"steps: expected a list of steps"};
-        const std::vector<ScriptStep> steps = read_script_steps(steps_json, &game_registry());
+        config.content = load_script_content(header, script_name, default_content, err);
+        config.settings = header.settings;
+        if (header.seed) config.seed = *header.seed;
+        config.screen = header.screen_over(config.screen);
+        const std::vector<ScriptStep> steps = read_script_steps(header.steps, &game_registry());
         std::vector<std::string> trace_names;
         std::vector<TraceKey> trace_keys;
-        for (std::size_t i = 0; i < trace.size(); ++i) {
-            if (trace[i] == "physics") continue;  // events, printed as they happen
-            std::string problem;
-            trace_keys.push_back(parse_trace_key(trace[i], game_registry(), problem));
-            if (!problem.empty()) throw ScriptError{"trace[" + std::to_string(i) + "]: " + problem};
-            trace_names.push_back(trace[i]);
-        }
+        read_trace_keys(header.trace, trace_names, trace_keys);
 
         Session session(config);
         Engine& engine = session.engine();
@@ -168,31 +170,12 @@ int run_script(const json& script, const std::string& script_name, const fs::pat
             const int number = e.data["number"].get<int>();
             if (first_scene < 0)
                 first_scene = number;
-            else if (until_another && number != first_scene)
+            else if (header.until_another_scene && number != first_scene)
                 left = true;
         };
-        bool started = false;
-        if (!script.contains("scene"))
-            started = engine.start_scene(0);
-        else if (script["scene"].is_number_integer())
-            started = engine.start_scene(script["scene"].get<int>());
-        else if (script["scene"].is_string())
-            started = engine.start_scene(script["scene"].get<std::string>());
-        else
-            throw ScriptError{"scene: expected a scene number or name"};
-        if (!started) throw ScriptError{"scene: " + script["scene"].dump() + " is not in the scene list"};
-
-        // "physics" in the trace prints every side of every contact and trigger event.
-        if (std::find(trace.begin(), trace.end(), "physics") != trace.end()) {
-            engine.physics().set_observer([&](const PhysicsEventSeen& e) {
-                out << nlohmann::ordered_json{{"frame", engine.clock().frame()},
-                                              {"time", rounded(engine.clock().time())},
-                                              {"physics",
-                                               {{"event", e.kind}, {"object", e.own.name}, {"other", e.other.name}}}}
-                           .dump()
-                    << '\n';
-            });
-        }
+        start_script_scene(engine, header);
+        if (std::find(header.trace.begin(), header.trace.end(), "physics") != header.trace.end())
+            print_physics_events(engine, out);
         Tracer tracer(session, trace_names, trace_keys, out);
         tracer.check();
         run_script_steps(
@@ -203,13 +186,7 @@ int run_script(const json& script, const std::string& script_name, const fs::pat
                 return true;
             },
             [&](const std::string& problem) { err << script_name << ": " << problem << '\n'; });
-        out << nlohmann::ordered_json{{"frame", engine.clock().frame()},
-                                      {"time", rounded(engine.clock().time())},
-                                      {"end",
-                                       {{"scene", {{"number", engine.scene_number()}, {"name", engine.scene_name()}}},
-                                        {"settings", settings_json(session.settings())}}}}
-                   .dump()
-            << '\n';
+        print_end(session, out);
         return 0;
     } catch (const ScriptError& e) {
         err << script_name << ": " << e.message << '\n';
