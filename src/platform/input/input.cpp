@@ -44,97 +44,113 @@ bool is_over(const TouchPhase p) { return p == TouchPhase::Ended || p == TouchPh
 }  // namespace
 
 void Input::begin_frame() {
+    settle_touches();
+    // Consume events until one would change a touch's phase a second time this frame:
+    // that one and everything after it wait for the next frame.
+    std::vector<long> changed;  // touches whose phase this frame has set
+    while (!m_queue.empty()) {
+        const Take taken = take(m_queue.front(), changed);
+        if (taken == Take::Later) break;
+        m_queue.pop_front();
+        if (taken == Take::Last) break;
+    }
+    m_touches.clear();
+    for (const auto& a : m_active)
+        m_touches.push_back(Touch{a.finger_id, a.phase, a.position, a.position - a.last_position});
+}
+
+void Input::settle_touches() {
     // Touches that ended last frame are gone now; the rest start out stationary.
-    m_active.erase(std::remove_if(m_active.begin(), m_active.end(), [](const Active& a) { return is_over(a.phase); }),
-                   m_active.end());
+    std::erase_if(m_active, [](const Active& a) { return is_over(a.phase); });
     for (auto& a : m_active) {
         a.phase = TouchPhase::Stationary;
         a.last_position = a.position;
     }
     m_pressed = m_released = false;
+}
 
-    // Consume events until one would change a touch's phase a second time this frame:
-    // that one and everything after it wait for the next frame.
-    std::vector<long> changed;
-    while (!m_queue.empty()) {
-        const Event e = m_queue.front();
-        const bool any_live =
-            std::any_of(m_active.begin(), m_active.end(), [](const Active& a) { return !is_over(a.phase); });
-        if (e.kind == EventKind::Cancel) {
-            if (m_active.empty()) {
-                m_queue.pop_front();
-                continue;
-            }
-            if (!changed.empty()) break;
-            for (auto& a : m_active) a.phase = TouchPhase::Canceled;
-            m_pointer_down = false;
-            m_primary = kNoPointer;
-            m_queue.pop_front();
-            break;
-        }
-        auto it = std::find_if(m_active.begin(), m_active.end(), [&](const Active& a) { return a.id == e.id; });
-        const bool touched = std::find(changed.begin(), changed.end(), e.id) != changed.end();
-        if (e.kind == EventKind::Down) {
-            if (touched) break;
-            const bool finger_live = std::any_of(m_active.begin(), m_active.end(),
-                                                 [](const Active& a) { return a.id != kMouse && !is_over(a.phase); });
-            // The mouse is a touch only while no real finger is down; a stray second down is ignored.
-            if (it != m_active.end() || (e.id == kMouse && finger_live)) {
-                m_queue.pop_front();
-                continue;
-            }
-            // The last touch ended this frame: the next press starts afresh next frame, so a
-            // release and a press never share a frame and the new touch is finger 0 again.
-            if (!any_live && !m_active.empty()) break;
-            const bool first = m_active.empty();
-            m_active.push_back(Active{e.id, free_finger_id(), e.position, e.position, TouchPhase::Began});
-            changed.push_back(e.id);
-            if (first) {
-                m_primary = e.id;
-                m_pressed = true;
-                m_pointer_down = true;
-                m_pointer = e.position;
-                m_pointer_is_mouse = e.id == kMouse;
-            }
-        } else if (e.kind == EventKind::Move) {
-            if (it != m_active.end()) {
-                if (touched && it->phase != TouchPhase::Moved) break;
-                it->position = e.position;
-                if (it->phase == TouchPhase::Stationary) it->phase = TouchPhase::Moved;
-                if (!touched) changed.push_back(e.id);
-                if (it->id == m_primary) m_pointer = e.position;
-            } else if (e.id == kMouse) {
-                // Hover moves the pointer only while nothing is down; right after a release
-                // it waits, so the release keeps its own position for this frame.
-                if (!m_active.empty() && !any_live) break;
-                if (m_active.empty()) {
-                    m_pointer = e.position;
-                    m_pointer_is_mouse = true;
-                }
-            }
-        } else {  // Up
-            if (it == m_active.end()) {
-                m_queue.pop_front();
-                continue;
-            }
-            // Every phase gets its own frame: a move and a release in one frame end next frame.
-            if (touched) break;
-            it->position = e.position;
-            it->phase = TouchPhase::Ended;
-            changed.push_back(e.id);
-            if (it->id == m_primary) {
-                m_primary = kNoPointer;
-                m_released = true;
-                m_pointer_down = false;
-                m_pointer = e.position;
-            }
-        }
-        m_queue.pop_front();
+bool Input::any_touch_live() const {
+    return std::any_of(m_active.begin(), m_active.end(), [](const Active& a) { return !is_over(a.phase); });
+}
+
+Input::Take Input::take(const Event& e, std::vector<long>& changed) {
+    const bool touched = std::find(changed.begin(), changed.end(), e.id) != changed.end();
+    switch (e.kind) {
+    case EventKind::Cancel: return take_cancel(changed);
+    case EventKind::Down: return take_down(e, touched, changed);
+    case EventKind::Move: return take_move(e, touched, changed);
+    case EventKind::Up: break;
     }
+    return take_up(e, touched, changed);
+}
 
-    m_touches.clear();
-    for (const auto& a : m_active)
-        m_touches.push_back(Touch{a.finger_id, a.phase, a.position, a.position - a.last_position});
+Input::Take Input::take_cancel(const std::vector<long>& changed) {
+    if (m_active.empty()) return Take::Used;
+    if (!changed.empty()) return Take::Later;
+    for (auto& a : m_active) a.phase = TouchPhase::Canceled;
+    m_pointer_down = false;
+    m_primary = kNoPointer;
+    return Take::Last;
+}
+
+Input::Take Input::take_down(const Event& e, bool touched, std::vector<long>& changed) {
+    if (touched) return Take::Later;
+    const bool known = std::any_of(m_active.begin(), m_active.end(), [&](const Active& a) { return a.id == e.id; });
+    const bool finger_live = std::any_of(m_active.begin(), m_active.end(),
+                                         [](const Active& a) { return a.id != kMouse && !is_over(a.phase); });
+    // The mouse is a touch only while no real finger is down; a stray second down is ignored.
+    if (known || (e.id == kMouse && finger_live)) return Take::Used;
+    // The last touch ended this frame: the next press starts afresh next frame, so a
+    // release and a press never share a frame and the new touch is finger 0 again.
+    if (!any_touch_live() && !m_active.empty()) return Take::Later;
+    const bool first = m_active.empty();
+    m_active.push_back(Active{e.id, free_finger_id(), e.position, e.position, TouchPhase::Began});
+    changed.push_back(e.id);
+    if (first) {
+        m_primary = e.id;
+        m_pressed = true;
+        m_pointer_down = true;
+        m_pointer = e.position;
+        m_pointer_is_mouse = e.id == kMouse;
+    }
+    return Take::Used;
+}
+
+Input::Take Input::take_move(const Event& e, bool touched, std::vector<long>& changed) {
+    auto it = std::find_if(m_active.begin(), m_active.end(), [&](const Active& a) { return a.id == e.id; });
+    if (it != m_active.end()) {
+        if (touched && it->phase != TouchPhase::Moved) return Take::Later;
+        it->position = e.position;
+        if (it->phase == TouchPhase::Stationary) it->phase = TouchPhase::Moved;
+        if (!touched) changed.push_back(e.id);
+        if (it->id == m_primary) m_pointer = e.position;
+    } else if (e.id == kMouse) {
+        // Hover moves the pointer only while nothing is down; right after a release
+        // it waits, so the release keeps its own position for this frame.
+        if (!m_active.empty() && !any_touch_live()) return Take::Later;
+        if (m_active.empty()) {
+            m_pointer = e.position;
+            m_pointer_is_mouse = true;
+        }
+    }
+    return Take::Used;
+}
+
+Input::Take Input::take_up(const Event& e, bool touched, std::vector<long>& changed) {
+    auto it = std::find_if(m_active.begin(), m_active.end(), [&](const Active& a) { return a.id == e.id; });
+    if (it == m_active.end()) return Take::Used;
+    // Every phase gets its own frame: a move and a release in one frame end next frame.
+    if (touched) return Take::Later;
+    it->position = e.position;
+    it->phase = TouchPhase::Ended;
+    changed.push_back(e.id);
+    if (it->id == m_primary) {
+        m_primary = kNoPointer;
+        m_released = true;
+        m_pointer_down = false;
+        m_pointer = e.position;
+    }
+    return Take::Used;
 }
 
 // ---- taps ----

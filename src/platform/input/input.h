@@ -90,7 +90,18 @@ private:
         TouchPhase phase;
     };
 
+    // What became of the event at the head of the queue: used (or dropped), left for the
+    // next frame, or used as the frame's last.
+    enum class Take { Used, Later, Last };
+
     void push(Event e);
+    void settle_touches();
+    bool any_touch_live() const;
+    Take take(const Event& e, std::vector<long>& changed);
+    Take take_cancel(const std::vector<long>& changed);
+    Take take_down(const Event& e, bool touched, std::vector<long>& changed);
+    Take take_move(const Event& e, bool touched, std::vector<long>& changed);
+    Take take_up(const Event& e, bool touched, std::vector<long>& changed);
     int free_finger_id() const;
     void end_press();
     void update_hover();
