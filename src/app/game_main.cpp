@@ -13,6 +13,7 @@
 #include "platform/sdl/offscreen.h"
 #include "platform/sdl/options.h"
 #include "platform/sdl/renderer.h"
+#include "platform/sdl/renderer_choice.h"
 #include "platform/sdl/window.h"
 
 #include <SDL.h>
@@ -163,6 +164,8 @@ int take_screenshot(std::shared_ptr<const nk::Content> content, const Options& o
 
 int run_window(std::shared_ptr<const nk::Content> content, const Options& o, const Script* script) {
     nk::set_input_hints();
+    // Before SDL starts: the probe of what OpenGL runs on forks.
+    const nk::RendererChoice renderer = nk::choose_window_renderer(o.renderer);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::cerr << "nagekiri: SDL cannot start (" << SDL_GetError() << ")\n";
         return 1;
@@ -174,12 +177,15 @@ int run_window(std::shared_ptr<const nk::Content> content, const Options& o, con
         wo.width = o.width;
         wo.height = o.height;
         wo.fullscreen = o.fullscreen;
+        wo.renderer = renderer.kind;
         auto window = nk::Window::open(wo, error);
         if (!window) {
             std::cerr << "nagekiri: " << error << '\n';
             SDL_Quit();
             return 1;
         }
+        std::cerr << "nagekiri: drawing with SDL's " << window->renderer_name() << " renderer (" << renderer.reason
+                  << ")\n";
         auto session = make_session(content, o, script, settings_file(o), window->screen());
         nk::Engine& engine = session->engine();
         engine.set_url_opener([](const std::string& url) { SDL_OpenURL(url.c_str()); });

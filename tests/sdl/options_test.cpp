@@ -7,10 +7,11 @@ using namespace nk;
 TEST(ProgramOptionsTest, ReadsEveryOption) {
     ProgramOptions o;
     std::string error;
-    ASSERT_TRUE(parse_program_options({"--fullscreen", "--size", "800x600", "--mute", "--data-dir", "/tmp/nk",
-                                       "--scene", "Armor Shop", "--seed", "18446744073709551615", "--screenshot",
-                                       "a.png", "--frames", "30", "--script", "s.json", "--check"},
-                                      o, error))
+    ASSERT_TRUE(
+        parse_program_options({"--fullscreen", "--size", "800x600", "--mute", "--data-dir", "/tmp/nk", "--scene",
+                               "Armor Shop", "--seed", "18446744073709551615", "--screenshot", "a.png", "--frames",
+                               "30", "--script", "s.json", "--check", "--renderer", "software"},
+                              o, error))
         << error;
     EXPECT_TRUE(o.fullscreen);
     EXPECT_TRUE(o.mute);
@@ -23,11 +24,13 @@ TEST(ProgramOptionsTest, ReadsEveryOption) {
     EXPECT_EQ(o.screenshot, std::filesystem::path("a.png"));
     EXPECT_EQ(o.frames, 30);
     EXPECT_EQ(o.script, std::filesystem::path("s.json"));
+    EXPECT_EQ(o.renderer, "software");
 
     ProgramOptions plain;
     ASSERT_TRUE(parse_program_options({}, plain, error));
     EXPECT_EQ(plain.width, 1280);
     EXPECT_EQ(plain.height, 720);
+    EXPECT_EQ(plain.renderer, "auto");
     EXPECT_FALSE(plain.fullscreen || plain.mute || plain.data_dir || plain.scene || plain.seed || plain.screenshot);
 }
 
@@ -55,6 +58,7 @@ TEST(ProgramOptionsTest, BadOptionsSayWhatWasExpected) {
         {{"--scene"}, "--scene: expected a value"},
         {{"--data-dir"}, "--data-dir: expected a value"},
         {{"--script"}, "--script: expected a value"},
+        {{"--renderer", "opengl"}, "--renderer: expected auto, software or accelerated, got \"opengl\""},
     };
     for (const Case& c : cases) {
         ProgramOptions o;

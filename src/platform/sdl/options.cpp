@@ -77,6 +77,10 @@ bool parse_program_options(const std::vector<std::string>& args, ProgramOptions&
             if (!parse_int(v, 1, 1'000'000, n)) return fail("a number of frames from 1 to 1000000");
             o.frames = static_cast<int>(n);
             frames_given = true;
+        } else if (a == "--renderer") {
+            if (!value()) return false;
+            if (v != "auto" && v != "software" && v != "accelerated") return fail("auto, software or accelerated");
+            o.renderer = v;
         } else if (a == "--script") {
             if (!value()) return false;
             o.script = v;
@@ -104,6 +108,7 @@ void print_usage(std::ostream& out) {
            "  --script FILE         play a simulator script (docs/sim.md) in the window, then go on live\n"
            "  --screenshot FILE     draw offscreen with the software renderer, save a PNG and exit\n"
            "  --frames N            frames to run before the screenshot (default 1)\n"
+           "  --renderer KIND       auto (default), software or accelerated\n"
            "  --check               validate all content and exit\n"
            "  --help, --version\n"
            "See docs/window.md.\n";

@@ -24,6 +24,7 @@ struct ProgramOptions {
     std::optional<std::filesystem::path> screenshot;
     int frames = 1;
     std::optional<std::filesystem::path> script;
+    std::string renderer = "auto";  // auto, software or accelerated
 };
 
 // Reads the arguments after the program's name. False with `error` set to one line that

@@ -1,8 +1,21 @@
 #include "platform/sdl/window.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace nk {
+
+namespace {
+
+int software_driver_index() {
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && std::string_view(info.name) == "software") return i;
+    }
+    return -1;
+}
+
+}  // namespace
 
 std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& error) {
     std::unique_ptr<Window> w(new Window());
@@ -15,7 +28,13 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
         return nullptr;
     }
     SDL_SetWindowMinimumSize(w->m_window, 320, 240);
-    w->m_renderer = SDL_CreateRenderer(w->m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (options.renderer == RendererKind::Software) {
+        // By its index: SDL_RENDER_DRIVER would otherwise win over the flag.
+        const int index = software_driver_index();
+        w->m_renderer = SDL_CreateRenderer(w->m_window, index, index < 0 ? SDL_RENDERER_SOFTWARE : 0);
+    }
+    if (!w->m_renderer)
+        w->m_renderer = SDL_CreateRenderer(w->m_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!w->m_renderer) w->m_renderer = SDL_CreateRenderer(w->m_window, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!w->m_renderer) w->m_renderer = SDL_CreateRenderer(w->m_window, -1, SDL_RENDERER_SOFTWARE);
     if (!w->m_renderer) {
@@ -26,6 +45,11 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options, std::string& 
     if (SDL_GetRendererInfo(w->m_renderer, &info) == 0) w->m_vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     w->m_frame_start = w->m_last_frame = SDL_GetPerformanceCounter();
     return w;
+}
+
+std::string Window::renderer_name() const {
+    SDL_RendererInfo info;
+    return SDL_GetRendererInfo(m_renderer, &info) == 0 && info.name ? info.name : "unknown";
 }
 
 Window::~Window() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/engine.h"
+#include "platform/sdl/renderer_choice.h"
 
 #include <SDL.h>
 
@@ -14,6 +15,7 @@ struct WindowOptions {
     int height = 720;
     bool fullscreen = false;
     std::string title = "Nagekiri";
+    RendererKind renderer = RendererKind::Accelerated;
 };
 
 // The game's window and its renderer: resizable, high-density aware, desktop fullscreen on
@@ -31,6 +33,8 @@ public:
     SDL_Window* sdl_window() const { return m_window; }
     SDL_Renderer* renderer() const { return m_renderer; }
     bool vsync() const { return m_vsync; }
+    // SDL's name for the renderer that draws ("software", "opengl", ...).
+    std::string renderer_name() const;
 
     // The drawable area in real pixels and its density in pixels per inch.
     Screen screen() const;
