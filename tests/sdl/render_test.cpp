@@ -494,3 +494,34 @@ TEST(ShowcaseRender, ButtonsShowTheirLooksAndTheGardenHasMusic) {
     EXPECT_FALSE(near(locked, open.r, open.g, open.b, 20)) << show(locked) << " vs " << show(open);
     EXPECT_GT(open.r, open.g + 80) << "an open button is solid red: " << show(open);
 }
+
+// A plain colour stretched over the window (the shades) is a filled rectangle, not a
+// window-sized picture, and the cache lets go of what it no longer draws past its budget.
+TEST(ArtCacheTest, PlainColoursAreFilledAndTheCacheKeepsToItsPixelBudget) {
+    FixtureContent fixture;
+    auto shade = with({{"name", "shade"}, {"position", {0, 0}}, {"scale", {40, 30}}},
+                      {{"type", "Sprite"}, {"art", "dot"}, {"color", {1, 1, 1, 0.5}}});
+    Picture p(fixture_content(fixture, json::array({shade})), "Main", 1000, 500);
+    p.draw();
+    EXPECT_TRUE(near(p.at(10, 10), 64, 192, 64, 1)) << "half green over grey: " << show(p.at(10, 10));
+    EXPECT_TRUE(near(p.at(990, 490), 64, 192, 64, 1)) << show(p.at(990, 490));
+    EXPECT_EQ(p.renderer->art().texture_count(), 0u);
+
+    ArtCache& cache = p.renderer->art();
+    const auto green = cache.plain_colour("dot");
+    ASSERT_TRUE(green);
+    EXPECT_TRUE(green->r == 0 && green->g == 255 && green->b == 0 && green->a == 255);
+    EXPECT_FALSE(cache.plain_colour("bar")) << "two colours";
+    EXPECT_FALSE(cache.plain_colour("nothing"));
+
+    cache.set_pixel_budget(15000);
+    for (int w : {100, 120, 140}) {
+        ASSERT_TRUE(cache.get("bar", w, w / 2, false));
+        cache.end_frame();
+    }
+    EXPECT_EQ(cache.texture_count(), 1u) << "the oldest unused go first";
+    EXPECT_EQ(cache.pixels(), 140 * 70);
+    ASSERT_TRUE(cache.get("bar", 200, 100, false));
+    cache.end_frame();
+    EXPECT_EQ(cache.pixels(), 200 * 100) << "what the frame drew stays, even past the budget";
+}

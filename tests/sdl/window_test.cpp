@@ -27,7 +27,8 @@ protected:
         fixture.file(
             "art/dot.svg",
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10" data-size="1 1" data-pivot="0.5 0.5">)"
-            R"(<rect width="10" height="10" fill="#00ff00"/></svg>)");
+            // A disc, not a plain square: plain colours are filled, never rasterised.
+            R"(<circle cx="5" cy="5" r="5" fill="#00ff00"/></svg>)");
         game = TestGame::with_scene(
             fixture, json{{"objects",
                            {{{"name", "Main Camera"},

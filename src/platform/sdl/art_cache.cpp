@@ -96,6 +96,7 @@ ArtCache::~ArtCache() { clear(); }
 void ArtCache::clear() {
     for (auto& [key, e] : m_textures) SDL_DestroyTexture(e.texture);
     m_textures.clear();
+    m_pixels = 0;
 }
 
 int ArtCache::bucket(int pixels) {
@@ -133,15 +134,8 @@ SDL_Texture* ArtCache::get(std::string_view art, int width, int height, bool ani
         it->second.used = m_frame;
         return it->second.texture;
     }
-    const std::string* svg = svg_text(art);
-    if (!svg) return nullptr;
-    // The rasteriser keeps an SVG's proportions within the size it is given; an SVG sized
-    // to the pixels with no aspect to keep fills them, so a stretched sprite stays sharp.
-    const std::optional<std::string> stretched = stretched_svg(*svg, width, height);
-    const std::string& source = stretched ? *stretched : *svg;
-    SDL_RWops* rw = SDL_RWFromConstMem(source.data(), static_cast<int>(source.size()));
-    SDL_Surface* surface = IMG_LoadSizedSVG_RW(rw, width, height);
-    SDL_RWclose(rw);
+    if (!svg_text(art)) return nullptr;
+    SDL_Surface* surface = rasterise(art, width, height);
     SDL_Texture* texture = nullptr;
     if (surface) {
         texture = SDL_CreateTextureFromSurface(m_renderer, surface);
@@ -157,17 +151,76 @@ SDL_Texture* ArtCache::get(std::string_view art, int width, int height, bool ani
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     ++m_rasterised;
-    m_textures.emplace(std::move(key), Entry{texture, m_frame});
+    const long long pixels = static_cast<long long>(width) * height;
+    m_pixels += pixels;
+    m_textures.emplace(std::move(key), Entry{texture, m_frame, pixels});
     return texture;
+}
+
+SDL_Surface* ArtCache::rasterise(std::string_view art, int width, int height) {
+    const std::string* svg = svg_text(art);
+    if (!svg) return nullptr;
+    // The rasteriser keeps an SVG's proportions within the size it is given; an SVG sized
+    // to the pixels with no aspect to keep fills them, so a stretched sprite stays sharp.
+    const std::optional<std::string> stretched = stretched_svg(*svg, width, height);
+    const std::string& source = stretched ? *stretched : *svg;
+    SDL_RWops* rw = SDL_RWFromConstMem(source.data(), static_cast<int>(source.size()));
+    SDL_Surface* surface = IMG_LoadSizedSVG_RW(rw, width, height);
+    SDL_RWclose(rw);
+    return surface;
+}
+
+std::optional<SDL_Color> ArtCache::plain_colour(std::string_view art) {
+    if (auto it = m_plain.find(art); it != m_plain.end()) return it->second;
+    std::optional<SDL_Color> colour;
+    // Large enough that a small detail or a gradient shows as a second colour.
+    constexpr int kProbe = 64;
+    if (SDL_Surface* raw = rasterise(art, kProbe, kProbe)) {
+        if (SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ARGB8888, 0)) {
+            SDL_LockSurface(s);
+            const auto* first = static_cast<const Uint8*>(s->pixels);
+            Uint32 value = 0;
+            SDL_memcpy(&value, first, 4);
+            bool same = s->w == kProbe && s->h == kProbe;
+            for (int y = 0; same && y < s->h; ++y) {
+                const auto* row = reinterpret_cast<const Uint32*>(first + y * s->pitch);
+                for (int x = 0; same && x < s->w; ++x) same = row[x] == value;
+            }
+            if (same) {
+                SDL_Color c;
+                SDL_GetRGBA(value, s->format, &c.r, &c.g, &c.b, &c.a);
+                colour = c;
+            }
+            SDL_UnlockSurface(s);
+            SDL_FreeSurface(s);
+        }
+        SDL_FreeSurface(raw);
+    }
+    m_plain.emplace(std::string(art), colour);
+    return colour;
 }
 
 void ArtCache::end_frame(int keep_frames) {
     for (auto it = m_textures.begin(); it != m_textures.end();) {
         if (m_frame - it->second.used > keep_frames) {
+            m_pixels -= it->second.pixels;
             SDL_DestroyTexture(it->second.texture);
             it = m_textures.erase(it);
         } else {
             ++it;
+        }
+    }
+    if (m_pixels > m_budget) {
+        // What this frame drew stays, however large; of the rest, the longest unused go first.
+        std::vector<decltype(m_textures)::iterator> idle;
+        for (auto it = m_textures.begin(); it != m_textures.end(); ++it)
+            if (it->second.used < m_frame) idle.push_back(it);
+        std::sort(idle.begin(), idle.end(), [](auto a, auto b) { return a->second.used < b->second.used; });
+        for (auto it : idle) {
+            if (m_pixels <= m_budget) break;
+            m_pixels -= it->second.pixels;
+            SDL_DestroyTexture(it->second.texture);
+            m_textures.erase(it);
         }
     }
     ++m_frame;

@@ -23,8 +23,11 @@ bool GameLoop::pump() {
         if (e.type == SDL_RENDER_TARGETS_RESET) m_renderer.invalidate();
         if (e.type == SDL_RENDER_DEVICE_RESET) m_renderer.reset();
         if (e.type == SDL_WINDOWEVENT &&
-            (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+            (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+            // What the window showed may be gone: draw it all and show it.
             m_redraw = true;
+            m_renderer.invalidate();
+        }
         if (m_window.handle(e)) continue;
         feed_event(m_engine.input(), e, window_metrics(m_window.sdl_window(), m_window.renderer()));
     }
@@ -44,7 +47,7 @@ bool GameLoop::idle(int ms) {
     m_window.frame_seconds();
     if (m_redraw && m_window.visible()) {
         draw();
-        m_window.present(m_engine.clock().target_fps());
+        m_window.present(m_engine.clock().target_fps(), true);
     }
     return true;
 }
@@ -54,8 +57,7 @@ bool GameLoop::step(int idle_ms) {
     if (suspended()) return idle(idle_ms);
     m_engine.screen() = m_window.screen();
     m_engine.frame(m_window.frame_seconds());
-    draw();
-    m_window.present(m_engine.clock().target_fps());
+    present(draw());
     return true;
 }
 
@@ -64,16 +66,19 @@ bool GameLoop::show() {
     while (suspended())
         if (!idle(100)) return false;
     m_window.frame_seconds();
-    draw();
-    m_window.present(m_engine.clock().target_fps());
+    present(draw());
     return true;
 }
 
-void GameLoop::draw() {
+void GameLoop::present(bool changed) { m_window.present(m_engine.clock().target_fps(), changed); }
+
+bool GameLoop::draw() {
     m_engine.screen() = m_window.screen();
     m_renderer.draw(m_engine);
+    const bool changed = m_renderer.changed() || m_redraw;
     m_redraw = false;
     if (after_frame) after_frame();
+    return changed;
 }
 
 }  // namespace nk

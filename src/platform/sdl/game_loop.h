@@ -42,7 +42,9 @@ private:
     void follow_focus();
     // Waits for an event while suspended, redrawing the still picture if it was uncovered.
     bool idle(int ms);
-    void draw();
+    // True when the picture changed and needs presenting.
+    bool draw();
+    void present(bool changed);
 
     Window& m_window;
     Engine& m_engine;

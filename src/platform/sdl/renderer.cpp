@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <unordered_map>
 
 namespace nk {
 
@@ -14,11 +16,8 @@ namespace {
 
 Uint8 channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 SDL_Color to_sdl(Color c) { return {channel(c.r), channel(c.g), channel(c.b), channel(c.a)}; }
-
-void tint(SDL_Texture* texture, Color c) {
-    SDL_SetTextureColorMod(texture, channel(c.r), channel(c.g), channel(c.b));
-    SDL_SetTextureAlphaMod(texture, channel(c.a));
-}
+bool same_colour(SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+Uint8 modulate(Uint8 v, Uint8 by) { return static_cast<Uint8>(v * by / 255); }
 
 bool unrotated(float degrees) { return std::fabs(std::remainder(degrees, 360.0f)) < 0.01f; }
 
@@ -28,23 +27,16 @@ bool animated_scale(Vec2 s) {
     return std::fabs(std::fabs(s.x) - 1.0f) > 1e-3f || std::fabs(std::fabs(s.y) - 1.0f) > 1e-3f;
 }
 
-// Draws `texture` with its point `pivot` (pixels from the texture's top left, after any flip)
-// at `at`, turned counter-clockwise by `degrees` about that point.
-void copy(SDL_Renderer* r, SDL_Texture* texture, SDL_FPoint at, float w, float h, SDL_FPoint pivot, float degrees,
-          SDL_RendererFlip flip) {
-    if (flip == SDL_FLIP_NONE && unrotated(degrees)) {
-        // Whole pixels, so the software renderer copies rows without resampling. Each edge
-        // is rounded on its own: sprites that meet in the world meet on screen, with no
-        // seam from a width cut short.
-        const float left = std::round(at.x - pivot.x), top = std::round(at.y - pivot.y);
-        const SDL_FRect dest{left, top, std::round(at.x - pivot.x + w) - left, std::round(at.y - pivot.y + h) - top};
-        SDL_RenderCopyF(r, texture, nullptr, &dest);
-        return;
-    }
-    const SDL_FRect dest{at.x - pivot.x, at.y - pivot.y, w, h};
-    // SDL turns clockwise on a y-down screen; the game turns counter-clockwise with y up.
-    SDL_RenderCopyExF(r, texture, nullptr, &dest, -degrees, &pivot, flip);
+PixelRect to_pixel_rect(const SDL_FRect& r) {
+    const int left = static_cast<int>(std::floor(r.x)), top = static_cast<int>(std::floor(r.y));
+    return {left, top, static_cast<int>(std::ceil(r.x + r.w)) - left, static_cast<int>(std::ceil(r.y + r.h)) - top};
 }
+
+PixelRect grown(PixelRect r, int by) {
+    return r.empty() ? r : PixelRect{r.x - by, r.y - by, r.w + 2 * by, r.h + 2 * by};
+}
+
+SDL_Rect to_sdl_rect(const PixelRect& r) { return {r.x, r.y, r.w, r.h}; }
 
 }  // namespace
 
@@ -53,113 +45,300 @@ SDL_FPoint Renderer::View::to_pixels(Vec2 world) const {
             area.y + (1.0f - (world.y - centre.y) / half_height) * 0.5f * area.h};
 }
 
-Renderer::Renderer(SDL_Renderer* renderer, const Content& content)
-    : m_renderer(renderer), m_content(content), m_art(renderer, content), m_text(renderer), m_still(renderer) {}
+bool Renderer::View::same_place(const View& o) const {
+    return width == o.width && height == o.height && centre == o.centre && half_height == o.half_height &&
+           half_width == o.half_width && background == o.background;
+}
+
+bool Renderer::Blit::same(const Blit& o) const {
+    return texture == o.texture && same_colour(color, o.color) && std::memcmp(&dest, &o.dest, sizeof dest) == 0 &&
+           angle == o.angle && pivot.x == o.pivot.x && pivot.y == o.pivot.y && flip == o.flip && whole == o.whole;
+}
+
+PixelRect Renderer::Blit::bounds() const {
+    // A pixel around whole copies for the renderer's own rounding; more around turned ones,
+    // whose smoothed edges and rounded placement reach a little past the exact corners.
+    if (whole || unrotated(angle)) return grown(to_pixel_rect(dest), 1);
+    const float a = angle * 3.14159265f / 180.0f, c = std::cos(a), s = std::sin(a);
+    const SDL_FPoint p{dest.x + pivot.x, dest.y + pivot.y};
+    float left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
+    for (const SDL_FPoint corner :
+         {SDL_FPoint{dest.x, dest.y}, SDL_FPoint{dest.x + dest.w, dest.y}, SDL_FPoint{dest.x, dest.y + dest.h},
+          SDL_FPoint{dest.x + dest.w, dest.y + dest.h}}) {
+        // Clockwise on a y-down screen, as SDL turns.
+        const float dx = corner.x - p.x, dy = corner.y - p.y;
+        const float x = p.x + dx * c - dy * s, y = p.y + dx * s + dy * c;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    return grown(to_pixel_rect({left, top, right - left, bottom - top}), 3);
+}
+
+bool Renderer::Command::same(const Command& o) const {
+    if (look.changing || o.look.changing || !(look == o.look) || count != o.count || trail != o.trail ||
+        !(bounds == o.bounds))
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (!blits[static_cast<std::size_t>(i)].same(o.blits[static_cast<std::size_t>(i)])) return false;
+    return true;
+}
+
+Renderer::Renderer(SDL_Renderer* renderer, const Content& content, Compose compose)
+    : m_renderer(renderer), m_content(content), m_art(renderer, content), m_text(renderer) {
+    SDL_RendererInfo info;
+    const bool software = SDL_GetRendererInfo(renderer, &info) == 0 && std::strcmp(info.name, "software") == 0;
+    m_compose_in_texture = compose == Compose::InTexture || !software;
+}
+
+Renderer::~Renderer() {
+    if (m_frame) SDL_DestroyTexture(m_frame);
+}
 
 void Renderer::reset() {
-    m_still.invalidate();
+    invalidate();
+    m_previous.clear();
+    m_commands.clear();
     m_art.clear();
     m_text.clear();
 }
 
+Renderer::View Renderer::make_view(Engine& engine, const Camera& camera) const {
+    const Screen& screen = engine.screen();
+    const Viewport v = Camera::viewport(screen);
+    View view;
+    view.centre = camera.object().position();
+    view.half_height = camera.size;
+    view.half_width = camera.half_width(screen);
+    view.ppu = camera.pixels_per_unit();
+    // The camera's viewport counts from the bottom; the renderer's from the top.
+    view.area = {v.x, static_cast<float>(screen.height) - v.y - v.height, v.width, v.height};
+    view.now = engine.clock().time();
+    view.background = camera.background;
+    view.width = screen.width;
+    view.height = screen.height;
+    return view;
+}
+
 void Renderer::draw(Engine& engine) {
+    m_stats = {};
+    m_copied = false;
     const Screen& screen = engine.screen();
     const Camera* camera = engine.main_camera();
     if (!camera) {
-        SDL_RenderSetClipRect(m_renderer, nullptr);
-        SDL_SetRenderDrawColor(m_renderer, kBandColour.r, kBandColour.g, kBandColour.b, kBandColour.a);
-        SDL_RenderClear(m_renderer);
-        m_still.invalidate();
-        m_still_items = 0;
+        // Nothing to show but the bands.
+        if (m_compose_in_texture || m_have_view || m_full_next) {
+            SDL_SetRenderTarget(m_renderer, nullptr);
+            SDL_RenderSetClipRect(m_renderer, nullptr);
+            SDL_SetRenderDrawColor(m_renderer, kBandColour.r, kBandColour.g, kBandColour.b, kBandColour.a);
+            SDL_RenderClear(m_renderer);
+            m_stats = {static_cast<long long>(screen.width) * screen.height, 1, true};
+        }
+        m_have_view = false;
+        m_full_next = false;
+        m_previous.clear();
     } else {
-        const Viewport v = Camera::viewport(screen);
-        View view;
-        view.centre = camera->object().position();
-        view.half_height = camera->size;
-        view.half_width = camera->half_width(screen);
-        view.ppu = camera->pixels_per_unit();
-        // The camera's viewport counts from the bottom; the renderer's from the top.
-        view.area = {v.x, static_cast<float>(screen.height) - v.y - v.height, v.width, v.height};
-        view.now = engine.clock().time();
-        view.background = camera->background;
-
+        const View view = make_view(engine, *camera);
         engine.graphics().collect(m_items);
-        m_keys.resize(m_items.size());
-        for (std::size_t i = 0; i < m_items.size(); ++i) m_keys[i] = draw_key(m_items[i]);
-        const std::vector<float> view_key{static_cast<float>(screen.width),
-                                          static_cast<float>(screen.height),
-                                          view.centre.x,
-                                          view.centre.y,
-                                          view.half_height,
-                                          view.background.r,
-                                          view.background.g,
-                                          view.background.b};
-        StillCache::Plan plan = m_still.plan(m_keys, view_key);
-        if (plan.rebuild) {
-            if (m_still.begin(screen.width, screen.height)) {
-                draw_backdrop(view);
-                draw_items(0, plan.count, view);
-                m_still.end(m_keys, plan.count);
-            } else {
-                plan.count = 0;
-            }
-        }
-        if (plan.count > 0) {
-            m_still.copy_to_output();
-            set_clip(view);
-            // What the cache shows keeps its textures, ready for when the scene moves again.
-            for (std::size_t i = 0; i < plan.count; ++i) keep(m_items[i], view);
-        } else {
-            draw_backdrop(view);
-        }
-        draw_items(plan.count, m_items.size(), view);
+        prepare(view);
+        DamageRegions damage({0, 0, view.width, view.height});
+        const bool target = begin_output(view);
+        if (m_full_next || !m_have_view || !view.same_place(m_last_view) || !target)
+            damage.add_all();
+        else
+            find_damage(view, damage);
+        damage.merge();
+        for (const PixelRect& r : damage.rects()) draw_region(r, view);
+        if (target) end_output();
         SDL_RenderSetClipRect(m_renderer, nullptr);
-        m_still_items = plan.count;
+        m_stats.pixels = damage.area();
+        m_stats.regions = static_cast<int>(damage.rects().size());
+        m_stats.full = damage.full();
+        m_previous.swap(m_commands);
+        m_last_view = view;
+        m_have_view = true;
+        // Without a texture to keep the frame in, every frame is drawn whole.
+        m_full_next = !target;
     }
     m_art.end_frame();
     m_text.end_frame();
 }
 
-void Renderer::set_clip(const View& view) {
-    const SDL_Rect clip{static_cast<int>(std::lround(view.area.x)), static_cast<int>(std::lround(view.area.y)),
-                        static_cast<int>(std::lround(view.area.w)), static_cast<int>(std::lround(view.area.h))};
-    SDL_RenderSetClipRect(m_renderer, &clip);
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+bool Renderer::begin_output(const View& view) {
+    if (!m_compose_in_texture) return true;
+    if (!m_frame_usable) return false;
+    if (!m_frame || m_frame_w != view.width || m_frame_h != view.height) {
+        if (m_frame) SDL_DestroyTexture(m_frame);
+        m_frame =
+            SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, view.width, view.height);
+        m_frame_w = view.width;
+        m_frame_h = view.height;
+        if (!m_frame) {
+            m_frame_usable = false;
+            return false;
+        }
+        SDL_SetTextureBlendMode(m_frame, SDL_BLENDMODE_NONE);
+        m_full_next = true;
+    }
+    if (SDL_SetRenderTarget(m_renderer, m_frame) != 0) {
+        m_frame_usable = false;
+        return false;
+    }
+    return true;
 }
 
-void Renderer::draw_backdrop(const View& view) {
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+void Renderer::end_output() {
+    if (!m_compose_in_texture) return;
+    SDL_SetRenderTarget(m_renderer, nullptr);
     SDL_RenderSetClipRect(m_renderer, nullptr);
-    SDL_SetRenderDrawColor(m_renderer, kBandColour.r, kBandColour.g, kBandColour.b, kBandColour.a);
-    SDL_RenderClear(m_renderer);
-    set_clip(view);
-    const SDL_Color bg = to_sdl(view.background);
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(m_renderer, bg.r, bg.g, bg.b, 255);
-    SDL_RenderFillRect(m_renderer, nullptr);
-    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    SDL_RenderCopy(m_renderer, m_frame, nullptr, nullptr);
+    m_copied = true;
 }
 
-void Renderer::draw_items(std::size_t from, std::size_t to, const View& view) {
-    for (std::size_t i = from; i < to; ++i) {
+bool Renderer::scale_animating(const DrawItem& item) {
+    constexpr int kSteadyFrames = 30;
+    const void* key = &item.component();
+    // Seen for the first time (a scene's first frame, a screenshot): taken as steady.
+    ScaleHistory h{item.pose.scale, kSteadyFrames};
+    if (auto it = m_scales.find(key); it != m_scales.end())
+        h.steady_frames =
+            it->second.scale == item.pose.scale ? std::min(it->second.steady_frames + 1, kSteadyFrames) : 0;
+    m_next_scales[key] = h;
+    return animated_scale(item.pose.scale) && h.steady_frames < kSteadyFrames;
+}
+
+void Renderer::prepare(const View& view) {
+    m_next_scales.clear();
+    m_commands.resize(m_items.size());
+    for (std::size_t i = 0; i < m_items.size(); ++i) {
         const DrawItem& item = m_items[i];
-        if (item.sprite)
-            draw_sprite(item, view);
-        else if (item.trail)
-            draw_trail(item, view);
-        else if (item.text)
-            draw_text(item, view);
+        Command& c = m_commands[i];
+        c = Command{};
+        c.look = draw_key(item);
+        c.item = i;
+        if (item.sprite) {
+            prepare_sprite(item, view, c);
+        } else if (item.text) {
+            prepare_text(item, view, c);
+        } else if (item.trail) {
+            c.trail = true;
+            if (trail_geometry(item, view)) {
+                float left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
+                for (const SDL_Vertex& v : m_vertices) {
+                    left = std::min(left, v.position.x);
+                    right = std::max(right, v.position.x);
+                    top = std::min(top, v.position.y);
+                    bottom = std::max(bottom, v.position.y);
+                }
+                c.bounds = grown(to_pixel_rect({left, top, right - left, bottom - top}), 2);
+            }
+        }
+        for (int b = 0; b < c.count; ++b) c.bounds = c.bounds.unite(c.blits[static_cast<std::size_t>(b)].bounds());
+    }
+    m_scales.swap(m_next_scales);
+}
+
+void Renderer::find_damage(const View& view, DamageRegions& damage) {
+    (void)view;
+    std::unordered_map<const void*, std::size_t> before;
+    before.reserve(m_previous.size());
+    for (std::size_t i = 0; i < m_previous.size(); ++i) before.emplace(m_previous[i].look.component, i);
+    std::vector<bool> matched(m_previous.size(), false);
+    std::size_t last = 0;
+    bool any = false;
+    for (const Command& c : m_commands) {
+        const auto it = before.find(c.look.component);
+        if (it == before.end()) {
+            damage.add(c.bounds);  // shown
+            continue;
+        }
+        const Command& old = m_previous[it->second];
+        matched[it->second] = true;
+        // An item now drawn before one it used to follow changes what covers what.
+        const bool reordered = any && it->second < last;
+        if (!reordered) {
+            last = it->second;
+            any = true;
+        }
+        if (reordered || !c.same(old)) {
+            damage.add(old.bounds);
+            damage.add(c.bounds);
+        }
+    }
+    for (std::size_t i = 0; i < m_previous.size(); ++i)
+        if (!matched[i]) damage.add(m_previous[i].bounds);  // hidden or gone
+}
+
+void Renderer::draw_region(const PixelRect& region, const View& view) {
+    SDL_Rect clip = to_sdl_rect(region);
+    SDL_RenderSetClipRect(m_renderer, &clip);
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(m_renderer, kBandColour.r, kBandColour.g, kBandColour.b, kBandColour.a);
+    SDL_RenderFillRect(m_renderer, &clip);
+    const PixelRect viewport{static_cast<int>(std::lround(view.area.x)), static_cast<int>(std::lround(view.area.y)),
+                             static_cast<int>(std::lround(view.area.w)), static_cast<int>(std::lround(view.area.h))};
+    const PixelRect area = viewport.intersection(region);
+    if (area.empty()) return;
+    clip = to_sdl_rect(area);
+    SDL_RenderSetClipRect(m_renderer, &clip);
+    const SDL_Color bg = to_sdl(view.background);
+    SDL_SetRenderDrawColor(m_renderer, bg.r, bg.g, bg.b, 255);
+    SDL_RenderFillRect(m_renderer, &clip);
+    SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
+    for (const Command& c : m_commands)
+        if (c.bounds.intersects(area)) run(c, view);
+}
+
+void Renderer::run(const Command& c, const View& view) {
+    if (c.trail) {
+        if (trail_geometry(m_items[c.item], view))
+            SDL_RenderGeometry(m_renderer, nullptr, m_vertices.data(), static_cast<int>(m_vertices.size()),
+                               m_indices.data(), static_cast<int>(m_indices.size()));
+        return;
+    }
+    for (int i = 0; i < c.count; ++i) {
+        const Blit& b = c.blits[static_cast<std::size_t>(i)];
+        if (!b.texture) {
+            SDL_SetRenderDrawColor(m_renderer, b.color.r, b.color.g, b.color.b, b.color.a);
+            SDL_RenderFillRectF(m_renderer, &b.dest);
+            continue;
+        }
+        SDL_SetTextureColorMod(b.texture, b.color.r, b.color.g, b.color.b);
+        SDL_SetTextureAlphaMod(b.texture, b.color.a);
+        if (b.whole)
+            SDL_RenderCopyF(m_renderer, b.texture, nullptr, &b.dest);
+        else
+            SDL_RenderCopyExF(m_renderer, b.texture, nullptr, &b.dest, b.angle, &b.pivot,
+                              static_cast<SDL_RendererFlip>(b.flip));
     }
 }
 
-void Renderer::keep(const DrawItem& item, const View& view) {
-    if (item.sprite)
-        sprite_texture(item, view, nullptr);
-    else if (item.text)
-        text_image(item, view);
+// Draws `texture` with its point `pivot` (pixels from the texture's top left, after any flip)
+// at `at`, turned counter-clockwise by `degrees` about that point.
+Renderer::Blit Renderer::place(SDL_Texture* texture, SDL_Color color, SDL_FPoint at, float w, float h, SDL_FPoint pivot,
+                               float degrees, int flip) const {
+    Blit b;
+    b.texture = texture;
+    b.color = color;
+    if (flip == SDL_FLIP_NONE && unrotated(degrees)) {
+        // Whole pixels, so the software renderer copies rows without resampling. Each edge
+        // is rounded on its own: sprites that meet in the world meet on screen, with no
+        // seam from a width cut short.
+        const float left = std::round(at.x - pivot.x), top = std::round(at.y - pivot.y);
+        b.dest = {left, top, std::round(at.x - pivot.x + w) - left, std::round(at.y - pivot.y + h) - top};
+        b.whole = true;
+        return b;
+    }
+    b.dest = {at.x - pivot.x, at.y - pivot.y, w, h};
+    // SDL turns clockwise on a y-down screen; the game turns counter-clockwise with y up.
+    b.angle = -degrees;
+    b.pivot = pivot;
+    b.flip = flip;
+    return b;
 }
 
-SDL_Texture* Renderer::sprite_texture(const DrawItem& item, const View& view, Vec2* drawn_size) {
+SDL_Texture* Renderer::sprite_texture(const DrawItem& item, const View& view, bool animated, Vec2* drawn_size) {
     const Sprite& sprite = *item.sprite;
     const ArtInfo* info = m_content.art(sprite.art.name);
     if (!info || item.color.a <= 0.0f) return nullptr;
@@ -167,7 +346,6 @@ SDL_Texture* Renderer::sprite_texture(const DrawItem& item, const View& view, Ve
     float w = size.x * std::fabs(item.pose.scale.x) * view.ppu;
     float h = size.y * std::fabs(item.pose.scale.y) * view.ppu;
     if (w < 0.5f || h < 0.5f) return nullptr;
-    const bool animated = animated_scale(item.pose.scale);
     const int pw = static_cast<int>(std::lround(w)), ph = static_cast<int>(std::lround(h));
     SDL_Texture* texture = m_art.get(sprite.art.name, pw, ph, animated);
     if (!animated) {
@@ -179,24 +357,50 @@ SDL_Texture* Renderer::sprite_texture(const DrawItem& item, const View& view, Ve
     return texture;
 }
 
-void Renderer::draw_sprite(const DrawItem& item, const View& view) {
-    Vec2 size;
-    SDL_Texture* texture = sprite_texture(item, view, &size);
-    if (!texture) return;
+void Renderer::prepare_sprite(const DrawItem& item, const View& view, Command& c) {
     const Sprite& sprite = *item.sprite;
-    const Vec2 pivot = m_content.art(sprite.art.name)->pivot;
+    const ArtInfo* info = m_content.art(sprite.art.name);
+    if (!info || item.color.a <= 0.0f) return;
+    const SDL_Color tint = to_sdl(item.color);
+    const Vec2 pivot = info->pivot;
+    const SDL_FPoint at = view.to_pixels(item.pose.position);
+    const bool animated = scale_animating(item);
+    const auto plain = unrotated(item.pose.rotation) ? m_art.plain_colour(sprite.art.name) : std::nullopt;
+    if (plain) {
+        // One colour all over (a shade, a patch of earth): a filled rectangle, with no
+        // window-sized picture rasterised for it.
+        const Vec2 size = sprite.size.x > 0 && sprite.size.y > 0 ? sprite.size : info->size;
+        float w = size.x * std::fabs(item.pose.scale.x) * view.ppu;
+        float h = size.y * std::fabs(item.pose.scale.y) * view.ppu;
+        if (w < 0.5f || h < 0.5f) return;
+        if (!animated) {
+            w = std::round(w);
+            h = std::round(h);
+        }
+        const bool flip_x = sprite.flip_x != (item.pose.scale.x < 0);
+        const bool flip_y = sprite.flip_y != (item.pose.scale.y < 0);
+        const float px = (flip_x ? 1.0f - pivot.x : pivot.x) * w;
+        const float py = (flip_y ? pivot.y : 1.0f - pivot.y) * h;
+        const SDL_Color fill{modulate(plain->r, tint.r), modulate(plain->g, tint.g), modulate(plain->b, tint.b),
+                             modulate(plain->a, tint.a)};
+        c.blits[0] = place(nullptr, fill, at, w, h, {px, py}, 0.0f, SDL_FLIP_NONE);
+        c.count = 1;
+        return;
+    }
+    Vec2 size;
+    SDL_Texture* texture = sprite_texture(item, view, animated, &size);
+    if (!texture) return;
     const bool flip_x = sprite.flip_x != (item.pose.scale.x < 0);
     const bool flip_y = sprite.flip_y != (item.pose.scale.y < 0);
     // The pivot is given from the bottom left of the art; a flip mirrors where it lands.
     const float px = (flip_x ? 1.0f - pivot.x : pivot.x) * size.x;
     const float py = (flip_y ? pivot.y : 1.0f - pivot.y) * size.y;
     const int flip = (flip_x ? SDL_FLIP_HORIZONTAL : 0) | (flip_y ? SDL_FLIP_VERTICAL : 0);
-    tint(texture, item.color);
-    copy(m_renderer, texture, view.to_pixels(item.pose.position), size.x, size.y, {px, py}, item.pose.rotation,
-         static_cast<SDL_RendererFlip>(flip));
+    c.blits[0] = place(texture, tint, at, size.x, size.y, {px, py}, item.pose.rotation, flip);
+    c.count = 1;
 }
 
-void Renderer::draw_trail(const DrawItem& item, const View& view) {
+bool Renderer::trail_geometry(const DrawItem& item, const View& view) {
     const Trail& trail = *item.trail;
     struct Sample {
         Vec2 at;
@@ -208,7 +412,7 @@ void Renderer::draw_trail(const DrawItem& item, const View& view) {
     for (const Trail::Point& p : trail.points())
         samples.push_back({p.position, std::clamp(static_cast<float>((view.now - p.born) / life), 0.0f, 1.0f)});
     if ((item.pose.position - samples.back().at).length() > 1e-4f) samples.push_back({item.pose.position, 0.0f});
-    if (samples.size() < 2) return;
+    if (samples.size() < 2) return false;
 
     m_vertices.clear();
     m_indices.clear();
@@ -228,8 +432,7 @@ void Renderer::draw_trail(const DrawItem& item, const View& view) {
             m_indices.insert(m_indices.end(), {a, a + 1, a + 2, a + 1, a + 3, a + 2});
         }
     }
-    SDL_RenderGeometry(m_renderer, nullptr, m_vertices.data(), static_cast<int>(m_vertices.size()), m_indices.data(),
-                       static_cast<int>(m_indices.size()));
+    return true;
 }
 
 int Renderer::text_align(const Text& text) {
@@ -244,7 +447,7 @@ const TextImage* Renderer::text_image(const DrawItem& item, const View& view) {
                       text_align(text));
 }
 
-void Renderer::draw_text(const DrawItem& item, const View& view) {
+void Renderer::prepare_text(const DrawItem& item, const View& view, Command& c) {
     const TextImage* image = text_image(item, view);
     if (!image) return;
     const Text& text = *item.text;
@@ -252,8 +455,7 @@ void Renderer::draw_text(const DrawItem& item, const View& view) {
     // Rendered at whole point sizes; a text whose scale animates is stretched to the exact
     // height, a still one is copied as it is, for sharp letters.
     const float cap = text.size * std::fabs(item.pose.scale.y) * view.ppu;
-    const float k =
-        animated_scale(item.pose.scale) && image->cap_height > 0 ? cap / static_cast<float>(image->cap_height) : 1.0f;
+    const float k = scale_animating(item) && image->cap_height > 0 ? cap / static_cast<float>(image->cap_height) : 1.0f;
     const float w = image->width * k, h = image->height * k;
     // The object's position is the middle of the capitals (of the middle line), at the
     // left edge, centre or right edge of the text.
@@ -261,17 +463,19 @@ void Renderer::draw_text(const DrawItem& item, const View& view) {
     const float anchor_y =
         (image->first_line_ascent - image->cap_height * 0.5f + (image->lines - 1) * image->line_skip * 0.5f) * k;
     const SDL_FPoint at = view.to_pixels(item.pose.position);
-    const auto flip = static_cast<SDL_RendererFlip>((item.pose.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) |
-                                                    (item.pose.scale.y < 0 ? SDL_FLIP_VERTICAL : 0));
+    const int flip =
+        (item.pose.scale.x < 0 ? SDL_FLIP_HORIZONTAL : 0) | (item.pose.scale.y < 0 ? SDL_FLIP_VERTICAL : 0);
     if (image->outline) {
         const float o = image->outline_px * k;
         int ow = 0, oh = 0;
         SDL_QueryTexture(image->outline, nullptr, nullptr, &ow, &oh);
-        tint(image->outline, {text.outline.r, text.outline.g, text.outline.b, text.outline.a * item.color.a});
-        copy(m_renderer, image->outline, at, ow * k, oh * k, {anchor_x + o, anchor_y + o}, item.pose.rotation, flip);
+        const SDL_Color outline =
+            to_sdl(Color{text.outline.r, text.outline.g, text.outline.b, text.outline.a * item.color.a});
+        c.blits[static_cast<std::size_t>(c.count++)] =
+            place(image->outline, outline, at, ow * k, oh * k, {anchor_x + o, anchor_y + o}, item.pose.rotation, flip);
     }
-    tint(image->fill, item.color);
-    copy(m_renderer, image->fill, at, w, h, {anchor_x, anchor_y}, item.pose.rotation, flip);
+    c.blits[static_cast<std::size_t>(c.count++)] =
+        place(image->fill, to_sdl(item.color), at, w, h, {anchor_x, anchor_y}, item.pose.rotation, flip);
 }
 
 }  // namespace nk

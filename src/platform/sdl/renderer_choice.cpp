@@ -59,8 +59,7 @@ bool renderer_needs_probe(const RendererInputs& in) {
 RendererChoice choose_renderer(const RendererInputs& in) {
     if (in.option == "software") return {RendererKind::Software, "--renderer software"};
     if (in.option == "accelerated") return {RendererKind::Accelerated, "--renderer accelerated"};
-    if (!in.render_driver_hint.empty())
-        return {RendererKind::SdlHint, "SDL_RENDER_DRIVER=" + in.render_driver_hint};
+    if (!in.render_driver_hint.empty()) return {RendererKind::SdlHint, "SDL_RENDER_DRIVER=" + in.render_driver_hint};
     if (!in.gl_renderer) return {RendererKind::Accelerated, "OpenGL could not be opened to ask what it runs on"};
     if (software_rasteriser(*in.gl_renderer))
         return {RendererKind::Software, "OpenGL here is \"" + *in.gl_renderer + "\", a software rasteriser"};

@@ -13,13 +13,13 @@ constexpr int kMaxPoints = 600;
 }
 
 TextCache::TextCache(SDL_Renderer* renderer) : m_renderer(renderer) {
-    if (!TTF_WasInit()) {
-        if (TTF_Init() != 0) {
-            std::cerr << "text: SDL_ttf cannot start (" << TTF_GetError() << "); texts are not drawn\n";
-            return;
-        }
-        m_ttf_started = true;
+    // SDL_ttf counts its starts: each cache holds one, so the library outlives the last
+    // cache's fonts whichever renderer goes first.
+    if (TTF_Init() != 0) {
+        std::cerr << "text: SDL_ttf cannot start (" << TTF_GetError() << "); texts are not drawn\n";
+        return;
     }
+    m_ttf_started = true;
     m_files[0] = find_font(false);
     m_files[1] = find_font(true);
     if (m_files[1].empty()) m_files[1] = m_files[0];

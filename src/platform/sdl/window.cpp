@@ -110,8 +110,8 @@ bool Window::handle(const SDL_Event& event) {
     return false;
 }
 
-void Window::present(int fps) {
-    SDL_RenderPresent(m_renderer);
+void Window::present(int fps, bool changed) {
+    if (changed) SDL_RenderPresent(m_renderer);
     // Vsync is a request, not a promise (virtual displays, some drivers): cap the rate here too.
     const Uint64 freq = SDL_GetPerformanceFrequency();
     const Uint64 target = freq / static_cast<Uint64>(fps > 0 ? fps : kTargetFps);

@@ -50,9 +50,9 @@ public:
     bool suspended() const { return m_minimised || m_hidden || m_unfocused; }
     bool visible() const { return !m_minimised && !m_hidden; }
 
-    // Ends a frame: presents, then waits out the rest of a 1/fps s frame if presenting did
-    // not (no vsync, or a faster display).
-    void present(int fps = kTargetFps);
+    // Ends a frame: presents (unless nothing changed), then waits out the rest of a 1/fps s
+    // frame if presenting did not (no vsync, a faster display, nothing presented).
+    void present(int fps = kTargetFps, bool changed = true);
     // Seconds since the last call (or since opening), for the next engine frame.
     double frame_seconds();
 
