@@ -138,6 +138,12 @@ SDL_Texture* ArtCache::get(std::string_view art, int width, int height, bool ani
     SDL_Surface* surface = rasterise(art, width, height);
     SDL_Texture* texture = nullptr;
     if (surface) {
+        // The rasteriser gives ABGR; the software renderer blends ARGB onto the window's
+        // XRGB several times faster, as it takes the same channel order on both sides.
+        if (SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0)) {
+            SDL_FreeSurface(surface);
+            surface = argb;
+        }
         texture = SDL_CreateTextureFromSurface(m_renderer, surface);
         SDL_FreeSurface(surface);
     }

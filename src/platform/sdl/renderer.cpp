@@ -325,8 +325,11 @@ Renderer::Blit Renderer::place(SDL_Texture* texture, SDL_Color color, SDL_FPoint
         // Whole pixels, so the software renderer copies rows without resampling. Each edge
         // is rounded on its own: sprites that meet in the world meet on screen, with no
         // seam from a width cut short.
-        const float left = std::round(at.x - pivot.x), top = std::round(at.y - pivot.y);
-        b.dest = {left, top, std::round(at.x - pivot.x + w) - left, std::round(at.y - pivot.y + h) - top};
+        // Halves round up on both edges (std::round would take -0.5 down and 744.5 up), so a
+        // whole-pixel texture keeps its own size and is copied, not stretched by a pixel.
+        auto edge = [](float v) { return std::floor(v + 0.5f); };
+        const float left = edge(at.x - pivot.x), top = edge(at.y - pivot.y);
+        b.dest = {left, top, edge(at.x - pivot.x + w) - left, edge(at.y - pivot.y + h) - top};
         b.whole = true;
         return b;
     }
