@@ -140,6 +140,9 @@ void Renderer::draw(Engine& engine) {
         m_previous.clear();
     } else {
         const View view = make_view(engine, *camera);
+        // A scene's art takes two or three windows' worth of pixels; past four, what the
+        // scene no longer draws goes.
+        m_art.set_pixel_budget(std::max(4LL * view.width * view.height, 1LL << 20));
         engine.graphics().collect(m_items);
         prepare(view);
         DamageRegions damage({0, 0, view.width, view.height});
