@@ -130,14 +130,15 @@ public:
     // Runs one frame of the given real duration (clamped; see Clock).
     void frame(double real_seconds);
 
-    // Internal: used by Object and the loader.
+private:
+    // Reached by the engine's own parts through platform/engine_internal.h.
+    friend class EngineInternal;
     void attach(Object& object, Component& component, const ClassInfo* info);
     void activation_changed(Object& object, bool now_active);
     void hierarchy_changed(Object& object);
     void wake(Object& root);
     void report(const std::string& line) { m_listener->content_error(line); }
 
-private:
     struct RunningSequence {
         Sequence::Handle handle;
         Component* owner = nullptr;

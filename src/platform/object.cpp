@@ -2,6 +2,7 @@
 
 #include "platform/describe.h"
 #include "platform/engine.h"
+#include "platform/engine_internal.h"
 
 #include <algorithm>
 
@@ -26,7 +27,7 @@ void Object::set_active(bool on) {
     const bool was = active();
     m_active_self = on;
     const bool now = active();
-    if (was != now) m_engine->activation_changed(*this, now);
+    if (was != now) EngineInternal::activation_changed(*m_engine, *this, now);
 }
 
 bool Object::is_descendant_of(const Object* ancestor) const {
@@ -56,8 +57,8 @@ void Object::set_parent(Object* new_parent, bool keep_world) {
         m_local.scale = {ps.x != 0 ? world_scl.x / ps.x : world_scl.x, ps.y != 0 ? world_scl.y / ps.y : world_scl.y};
     }
     const bool now_active = active();
-    if (was_active != now_active) m_engine->activation_changed(*this, now_active);
-    m_engine->hierarchy_changed(*this);
+    if (was_active != now_active) EngineInternal::activation_changed(*m_engine, *this, now_active);
+    EngineInternal::hierarchy_changed(*m_engine, *this);
 }
 
 Object* Object::find_child(std::string_view path) const {
@@ -122,7 +123,7 @@ Vec2 Object::world_scale() const {
 Component* Object::add_component(std::unique_ptr<Component> component) {
     Component* c = component.get();
     m_components.push_back(std::move(component));
-    m_engine->attach(*this, *c, nullptr);
+    EngineInternal::attach(*m_engine, *this, *c, nullptr);
     return c;
 }
 

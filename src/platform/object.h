@@ -91,6 +91,7 @@ public:
 
 private:
     friend class Engine;
+    friend class EngineInternal;
     friend class SceneLoader;
 
     Engine* m_engine;

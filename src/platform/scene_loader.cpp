@@ -3,6 +3,7 @@
 #include "platform/animation/animation.h"
 #include "platform/content.h"
 #include "platform/engine.h"
+#include "platform/engine_internal.h"
 
 #include <set>
 
@@ -263,7 +264,7 @@ void SceneLoader::read_properties(Object& o, const json& j, bool instance) {
         if (!j["active"].is_boolean())
             fail("active", "expected true or false, got " + json_brief(j["active"]));
         else
-            o.m_active_self = j["active"].get<bool>();  // not awake yet: no hooks to run
+            EngineInternal::set_active_quietly(o, j["active"].get<bool>());
     }
     Transform& t = o.local();
     if (j.contains("position")) {
@@ -335,7 +336,7 @@ void SceneLoader::read_component(Object& o, const json& j, const std::string& at
     }
     m_place = saved;
     o.m_components.push_back(std::move(c));
-    m_engine.attach(o, *raw, info);
+    EngineInternal::attach(m_engine, o, *raw, info);
 }
 
 Object* SceneLoader::instantiate_template(const std::string& name, Object* parent, const std::string& at) {

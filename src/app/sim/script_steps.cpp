@@ -166,7 +166,7 @@ void run_script_steps(Session& s, const std::vector<ScriptStep>& steps, const st
                 if (report)
                     report(problem);
                 else
-                    s.engine().report(problem);
+                    s.engine().listener().content_error(problem);
                 break;
             }
             }

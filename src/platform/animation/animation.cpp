@@ -4,6 +4,7 @@
 #include "platform/content.h"
 #include "platform/describe.h"
 #include "platform/engine.h"
+#include "platform/engine_internal.h"
 #include "platform/register.h"
 
 #include <algorithm>
@@ -90,7 +91,7 @@ void AnimationSystem::advance(float dt) {
 }
 
 void AnimationSystem::report_once(const std::string& line) {
-    if (m_reported.insert(line).second) m_engine.report(line);
+    if (m_reported.insert(line).second) EngineInternal::report(m_engine, line);
 }
 
 void register_animation(Registry& registry) { registry.add<Animator>("Animator", true); }

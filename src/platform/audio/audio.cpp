@@ -3,6 +3,7 @@
 #include "platform/audio/clip_catalog.h"
 #include "platform/content.h"
 #include "platform/engine.h"
+#include "platform/engine_internal.h"
 #include "platform/register.h"
 
 #include <algorithm>
@@ -244,7 +245,7 @@ void AudioSystem::send_volume(Voice& v) {
 }
 
 void AudioSystem::report_once(const std::string& line) {
-    if (m_reported.insert(line).second) m_engine.report(line);
+    if (m_reported.insert(line).second) EngineInternal::report(m_engine, line);
 }
 
 void register_audio(Registry& registry) { registry.add<SoundSource>("SoundSource", true); }

@@ -3,6 +3,7 @@
 #include "platform/camera.h"
 #include "platform/content.h"
 #include "platform/engine.h"
+#include "platform/engine_internal.h"
 #include "platform/graphics/sprite.h"
 #include "platform/input/button.h"
 #include "platform/physics/physics.h"
@@ -93,8 +94,9 @@ int GraphicsSystem::layer_index(const Component& component, const std::string& l
         if (const SceneEntry* entry = m_engine.content().scene(m_engine.scene_number()))
             where = m_engine.content().display(m_engine.content().root() / entry->file);
         const std::string type = component.class_info() ? component.class_info()->name : "Sprite";
-        m_engine.report(where + ": object \"" + component.object().name + "\": " + type +
-                        ".layer: expected a draw layer (" + known + "), got \"" + layer + "\"; drawn on \"Default\"");
+        EngineInternal::report(m_engine, where + ": object \"" + component.object().name + "\": " + type +
+                                             ".layer: expected a draw layer (" + known + "), got \"" + layer +
+                                             "\"; drawn on \"Default\"");
     }
     return std::max(project.draw_layer("Default"), 0);
 }

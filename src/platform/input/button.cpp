@@ -2,6 +2,7 @@
 
 #include "platform/content.h"
 #include "platform/engine.h"
+#include "platform/engine_internal.h"
 #include "platform/input/input.h"
 #include "platform/input/tap_area.h"
 
@@ -73,7 +74,7 @@ void Button::awake() {
     std::string file = "scene \"" + e.scene_name() + "\"";
     if (const SceneEntry* s = e.content().scene(e.scene_number()))
         file = e.content().display(e.content().root() / s->file);
-    engine().report(file + ": object \"" + path_of(object()) + "\": " + problem);
+    EngineInternal::report(engine(), file + ": object \"" + path_of(object()) + "\": " + problem);
 }
 
 void validate_buttons(const Object& root, const std::string& file, std::vector<std::string>& errors) {

@@ -2,6 +2,7 @@
 
 #include "platform/content.h"
 #include "platform/engine.h"
+#include "platform/engine_internal.h"
 #include "platform/physics/body.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/contact_book.h"
@@ -199,7 +200,7 @@ void PhysicsWorld::enable(Collider& c) {
         c.m_reported = true;
         std::vector<std::string> problems;
         physics_problems(c, m_engine.content().project(), problems);
-        for (const auto& p : problems) m_engine.report(object_where(c.object()) + ": " + p);
+        for (const auto& p : problems) EngineInternal::report(m_engine, object_where(c.object()) + ": " + p);
     }
 }
 
@@ -236,7 +237,7 @@ void PhysicsWorld::enable(HingeJoint& j) {
         j.m_reported = true;
         std::vector<std::string> problems;
         physics_problems(j, m_engine.content().project(), problems);
-        for (const auto& p : problems) m_engine.report(object_where(j.object()) + ": " + p);
+        for (const auto& p : problems) EngineInternal::report(m_engine, object_where(j.object()) + ": " + p);
     }
 }
 
@@ -459,7 +460,7 @@ void PhysicsWorld::settle_collider(Collider& c) {
             c.m_reported = true;
             std::vector<std::string> problems;
             physics_problems(c, project, problems);
-            for (const auto& p : problems) m_engine.report(object_where(c.object()) + ": " + p);
+            for (const auto& p : problems) EngineInternal::report(m_engine, object_where(c.object()) + ": " + p);
         }
         return;
     }
