@@ -2,7 +2,6 @@
 
 #include "armory/register.h"
 #include "core/register.h"
-#include "menus/register.h"
 #include "menus/screens_register.h"
 #include "platform/describe.h"
 #include "platform/register.h"
@@ -15,7 +14,6 @@ namespace nk {
 void register_game(Registry& registry) {
     register_platform(registry);
     register_core(registry);
-    register_menus(registry);
     register_menu_screens(registry);
     register_armory(registry);
     register_presentation(registry);

@@ -1,9 +1,9 @@
 #include "core/god.h"
 
+#include "core/overlay.h"
 #include "core/progress_rules.h"
 #include "core/run_state.h"
 #include "core/scene_calls.h"
-#include "menus/overlay.h"
 #include "platform/graphics/sprite.h"
 #include "platform/input/button.h"
 #include "platform/settings.h"

@@ -3,11 +3,11 @@
 
 #include "core/god.h"
 
+#include "core/overlay.h"
 #include "core/progress.h"
 #include "core/progress_rules.h"
 #include "core/run_state.h"
 #include "core/scene_calls.h"
-#include "menus/overlay.h"
 #include "platform/input/button.h"
 #include "platform/settings.h"
 

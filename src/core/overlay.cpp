@@ -1,4 +1,4 @@
-#include "menus/overlay.h"
+#include "core/overlay.h"
 
 #include "core/god.h"
 #include "core/scene_calls.h"

@@ -2,6 +2,7 @@
 
 #include "core/god.h"
 #include "core/level_display.h"
+#include "core/overlay.h"
 #include "core/progress.h"
 #include "core/replay.h"
 #include "core/run_state.h"
@@ -28,6 +29,15 @@ void register_core(Registry& registry) {
     registry.add<Restart>("Restart");
     registry.add<Welcome>("Welcome");
     registry.add<Pure>("Pure");
+    // The level overlay.
+    registry.add<Blackqout>("Blackqout");
+    registry.add<Filter>("Filter");
+    registry.add<FilterBack>("FilterBack");
+    registry.add<Menu>("Menu");
+    registry.add<Backshadow>("Backshadow");
+    registry.add<Backshadow3>("Backshadow3");
+    registry.add<Backshadowi>("Backshadowi");
+    registry.add<Backshadowo>("Backshadowo");
     // What a run keeps across scene loads, for every folder.
     registry.set_run_data<RunState>();
 }

@@ -1,9 +1,9 @@
 #include "menus/rate.h"
 
 #include "core/god.h"
+#include "core/overlay.h"
 #include "core/progress_rules.h"
 #include "core/scene_calls.h"
-#include "menus/overlay.h"
 #include "platform/content.h"
 #include "platform/input/button.h"
 #include "platform/settings.h"

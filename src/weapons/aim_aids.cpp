@@ -1,9 +1,9 @@
 #include "weapons/aim_aids.h"
 
 #include "core/god.h"
+#include "core/overlay.h"
 #include "core/scene_calls.h"
 #include "core/throw.h"
-#include "menus/overlay.h"
 #include "platform/input/input.h"
 #include "weapons/play_rules.h"
 

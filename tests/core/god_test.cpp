@@ -2,8 +2,8 @@
 // reports of targets and throws.
 
 #include "core/god.h"
+#include "core/overlay.h"
 #include "level_fixture.h"
-#include "menus/overlay.h"
 #include "platform/input/button.h"
 
 #include <gtest/gtest.h>

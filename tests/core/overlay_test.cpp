@@ -1,9 +1,9 @@
 // The level overlay: the opening curtain, the tap-to-start filter, the menu button and
 // its panels, and the overlays that hold and release play.
 
-#include "../core/level_fixture.h"
 #include "core/god.h"
-#include "menus/overlay.h"
+#include "core/overlay.h"
+#include "level_fixture.h"
 #include "platform/input/button.h"
 #include "platform/input/tap_area.h"
 

@@ -3,8 +3,8 @@
 // input path at the objects' places, as a player's would.
 
 #include "core/god.h"
+#include "core/overlay.h"
 #include "menus/options.h"
-#include "menus/overlay.h"
 #include "platform/audio/audio.h"
 #include "platform/graphics/sprite.h"
 #include "platform/input/tap_area.h"

@@ -1,5 +1,5 @@
 #include "core/god.h"
-#include "menus/overlay.h"
+#include "core/overlay.h"
 #include "menus/rate.h"
 #include "platform/input/button.h"
 #include "support/screen_fixture.h"
