@@ -160,3 +160,49 @@ TEST_F(RedrawTest, ShowcaseItemsMovedTintedHiddenShownAndRetexted) {
     play(game, settle, "a text changed");
     EXPECT_GT(partial, 5);
 }
+
+// A steady shade over a still scene costs nothing once drawn; only its fading frames are
+// drawn whole, and a small change under it redraws only around that change.
+TEST_F(RedrawTest, SteadyShadeCostsNothingAndItsFadeIsDrawnWhole) {
+    FixtureContent fixture;
+    fixture.file("art/disc.svg",
+                 R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10" data-size="1 1" data-pivot="0.5 0.5">)"
+                 R"(<circle cx="5" cy="5" r="5" fill="#ff8800"/></svg>)");
+    fixture.file("art/shade.svg",
+                 R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10" data-size="1 1" data-pivot="0.5 0.5">)"
+                 R"(<rect width="10" height="10" fill="#000000"/></svg>)");
+    auto sprite = [](const std::string& name, json fields) {
+        fields["type"] = "Sprite";
+        return json{{"name", name}, {"components", {fields}}};
+    };
+    json shade = sprite("Shade", {{"art", "shade"}, {"color", {1, 1, 1, 0.35}}, {"order", 1}});
+    shade["scale"] = {40, 30};
+    auto game = TestGame::with_scene(
+        fixture, json{{"objects",
+                       {{{"name", "Main Camera"},
+                         {"position", {0, 0, -10}},
+                         {"components", {{{"type", "Camera"}, {"size", 5}, {"background", "#336699"}}}}},
+                        sprite("Disc", {{"art", "disc"}}),
+                        shade}}});
+    ASSERT_TRUE(game);
+    Renderer local(window->renderer(), game->engine().content());
+    auto frame = [&] {
+        game->frames(1);
+        game->engine().screen() = window->screen();
+        local.draw(game->engine());
+        return local.last_frame();
+    };
+    EXPECT_TRUE(frame().full);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(frame().pixels, 0) << "steady, frame " << i;
+        EXPECT_FALSE(local.changed());
+    }
+    game->find("Shade")->get<Sprite>()->color.a = 0.5f;
+    EXPECT_TRUE(frame().full) << "the shade fades";
+    EXPECT_EQ(frame().pixels, 0);
+    game->find("Disc")->set_position({1.0f, 0.0f});
+    const Renderer::FrameStats moved = frame();
+    EXPECT_FALSE(moved.full);
+    EXPECT_GT(moved.pixels, 0);
+    EXPECT_LT(moved.pixels, 640 * 360 / 10) << "around the disc, before and after";
+}

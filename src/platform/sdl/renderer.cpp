@@ -123,7 +123,6 @@ Renderer::View Renderer::make_view(Engine& engine, const Camera& camera) const {
 
 void Renderer::draw(Engine& engine) {
     m_stats = {};
-    m_copied = false;
     const Screen& screen = engine.screen();
     const Camera* camera = engine.main_camera();
     if (!camera) {
@@ -153,7 +152,8 @@ void Renderer::draw(Engine& engine) {
             find_damage(view, damage);
         damage.merge();
         for (const PixelRect& r : damage.rects()) draw_region(r, view);
-        if (target) end_output();
+        // Nothing changed: the window still shows the last frame, and nothing is presented.
+        if (target) end_output(!damage.empty());
         SDL_RenderSetClipRect(m_renderer, nullptr);
         m_stats.pixels = damage.area();
         m_stats.regions = static_cast<int>(damage.rects().size());
@@ -191,12 +191,12 @@ bool Renderer::begin_output(const View& view) {
     return true;
 }
 
-void Renderer::end_output() {
+void Renderer::end_output(bool copy) {
     if (!m_compose_in_texture) return;
     SDL_SetRenderTarget(m_renderer, nullptr);
+    if (!copy) return;
     SDL_RenderSetClipRect(m_renderer, nullptr);
     SDL_RenderCopy(m_renderer, m_frame, nullptr, nullptr);
-    m_copied = true;
 }
 
 bool Renderer::scale_animating(const DrawItem& item) {

@@ -57,7 +57,7 @@ public:
     };
     const FrameStats& last_frame() const { return m_stats; }
     // Whether the last draw changed the output (else there is nothing new to present).
-    bool changed() const { return m_stats.pixels > 0 || m_copied; }
+    bool changed() const { return m_stats.pixels > 0; }
     ArtCache& art() { return m_art; }
     TextCache& text() { return m_text; }
 
@@ -123,7 +123,8 @@ private:
     bool trail_geometry(const DrawItem& item, const View& view);
 
     bool begin_output(const View& view);
-    void end_output();
+    // Copies the composed frame to the output when `copy`.
+    void end_output(bool copy);
 
     SDL_Renderer* m_renderer;
     const Content& m_content;
@@ -133,7 +134,6 @@ private:
     SDL_Texture* m_frame = nullptr;  // the composed frame, when the output does not keep it
     int m_frame_w = 0, m_frame_h = 0;
     bool m_frame_usable = true;
-    bool m_copied = false;
 
     bool m_full_next = true;
     bool m_have_view = false;
