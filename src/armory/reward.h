@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/progress_rules.h"
 #include "platform/engine.h"
 
 #include <vector>
@@ -58,7 +59,7 @@ public:
     std::vector<Ref<Object>> variations;  // items 0-2 top, 3-8 middle, 9-12 low
     Ref<nk::auButton> aubutton;
 
-    static constexpr int kFinaleScene = 50;
+    static constexpr int kFinaleScene = kLastLevel;
 
     void RewardText();
     static void describe(Describer<Rewardd>& d);
