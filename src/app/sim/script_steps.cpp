@@ -26,9 +26,6 @@ int read_count(const json& v, const std::string& where) {
     return v.get<int>();
 }
 
-// Thrown past the steps when `after_frame` asks to stop.
-struct Stop {};
-
 bool offered_anywhere(const Registry& registry, const std::string& method) {
     for (const auto& c : registry.classes())
         if (c->method(method)) return true;
@@ -122,57 +119,77 @@ std::vector<ScriptStep> read_script_steps(const json& steps, const Registry* reg
     return out;
 }
 
-void run_script_steps(Session& s, const std::vector<ScriptStep>& steps, const std::function<bool()>& after_frame,
-                      const StepReport& report) {
-    auto frames = [&](int n) {
-        for (int i = 0; i < n; ++i) {
-            s.frames(1);
-            if (after_frame && !after_frame()) throw Stop{};
-        }
+ScriptPlayer::ScriptPlayer(Session& session, std::vector<ScriptStep> steps, StepReport report)
+    : m_session(session), m_steps(std::move(steps)), m_report(std::move(report)) {}
+
+bool ScriptPlayer::frame() {
+    Session& s = m_session;
+    auto run = [&] {
+        s.frames(1);
+        return true;
     };
-    try {
-        for (const ScriptStep& st : steps) {
-            switch (st.kind) {
-            case ScriptStep::Frames: frames(st.count); break;
-            case ScriptStep::Down: s.down(st.to); break;
-            case ScriptStep::Move: s.move(st.to); break;
-            case ScriptStep::Up: s.up(); break;
-            case ScriptStep::Drag: {
-                const int n = std::max(st.count, 1);
+    while (m_step < m_steps.size()) {
+        const ScriptStep& st = m_steps[m_step];
+        const int k = m_sub++;
+        switch (st.kind) {
+        case ScriptStep::Frames:
+            if (k < st.count) return run();
+            break;
+        case ScriptStep::Down: s.down(st.to); break;
+        case ScriptStep::Move: s.move(st.to); break;
+        case ScriptStep::Up: s.up(); break;
+        case ScriptStep::Drag: {
+            const int n = std::max(st.count, 1);
+            if (k == 0) {
                 s.down(st.from);
-                frames(1);
-                for (int k = 1; k <= n; ++k) {
-                    s.move(lerp(st.from, st.to, static_cast<float>(k) / static_cast<float>(n)));
-                    frames(1);
-                }
-                s.up();
-                frames(1);
-                break;
+                return run();
             }
-            case ScriptStep::Tap: {
+            if (k <= n) {
+                s.move(lerp(st.from, st.to, static_cast<float>(k) / static_cast<float>(n)));
+                return run();
+            }
+            if (k == n + 1) {
+                s.up();
+                return run();
+            }
+            break;
+        }
+        case ScriptStep::Tap: {
+            if (k == 0) {
                 Object* o = s.engine().find(st.name);
                 if (!o) throw ScriptStepError(st.where + ": no active object named \"" + st.name + "\"");
                 // The centre of its button or tap area, which may sit off the object's origin.
                 s.down(tap_point(*o));
-                frames(1);
+                return run();
+            }
+            if (k == 1) {
                 s.up();
-                frames(1);
-                break;
+                return run();
             }
-            case ScriptStep::Call: {
-                // No frame passes: what the call does shows in the traces of the next one.
-                const std::string problem = call(s, st);
-                if (problem.empty()) break;
-                if (report)
-                    report(problem);
-                else
-                    s.engine().listener().content_error(problem);
-                break;
-            }
-            }
+            break;
         }
-    } catch (const Stop&) {
+        case ScriptStep::Call: {
+            // No frame passes: what the call does shows in the traces of the next one.
+            const std::string problem = call(s, st);
+            if (problem.empty()) break;
+            if (m_report)
+                m_report(problem);
+            else
+                s.engine().listener().content_error(problem);
+            break;
+        }
+        }
+        ++m_step;
+        m_sub = 0;
     }
+    return false;
+}
+
+void run_script_steps(Session& s, const std::vector<ScriptStep>& steps, const std::function<bool()>& after_frame,
+                      const StepReport& report) {
+    ScriptPlayer player(s, steps, report);
+    while (player.frame())
+        if (after_frame && !after_frame()) return;
 }
 
 void run_script_steps(Session& session, const json& steps, const std::function<bool()>& after_frame,

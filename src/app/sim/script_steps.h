@@ -41,6 +41,25 @@ std::vector<ScriptStep> read_script_steps(const nlohmann::json& steps, const Reg
 // live object or no such method on it calls nothing, tells `report` (default: the engine's
 // content-error line) and the script goes on.
 using StepReport = std::function<void(const std::string&)>;
+
+// The same steps played one frame per call, for a caller that must return between frames
+// (the browser's frame callback).
+class ScriptPlayer {
+public:
+    ScriptPlayer(Session& session, std::vector<ScriptStep> steps, StepReport report = nullptr);
+
+    // Gives the input of the next frame and runs it. False once every step is done, and no
+    // frame runs then. Throws ScriptStepError as run_script_steps does.
+    bool frame();
+
+private:
+    Session& m_session;
+    std::vector<ScriptStep> m_steps;
+    StepReport m_report;
+    std::size_t m_step = 0;
+    int m_sub = 0;  // frames (or actions) of the current step already given
+};
+
 void run_script_steps(Session& session, const std::vector<ScriptStep>& steps, const std::function<bool()>& after_frame,
                       const StepReport& report = nullptr);
 void run_script_steps(Session& session, const nlohmann::json& steps, const std::function<bool()>& after_frame,
