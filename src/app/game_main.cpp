@@ -15,6 +15,9 @@
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/renderer_choice.h"
 #include "platform/sdl/window.h"
+#ifdef __EMSCRIPTEN__
+#include "app/web/browser_game.h"
+#endif
 
 #include <SDL.h>
 
@@ -196,6 +199,13 @@ int run_window(std::shared_ptr<const nk::Content> content, const Options& o, con
         if (!start(*session, o, script)) {
             code = 2;
         } else {
+#ifdef __EMSCRIPTEN__
+            // The page runs the loop from its frame callback and keeps the game; main returns.
+            nk::run_in_browser({content, std::move(window), std::move(session), device, o.mute, script != nullptr,
+                                script ? script->steps : std::vector<nk::ScriptStep>{},
+                                o.script ? o.script->string() : std::string()});
+            return 0;
+#endif
             nk::GameLoop loop(*window, engine, *content, device, o.mute);
             // The window shows the game; nothing reads its event log, so it is not kept.
             loop.after_frame = [&] { session->recorder().events.clear(); };

@@ -138,7 +138,7 @@ public:
     nlohmann::json schema() const override { return reference_schema(); }
     void read(void* dst, const nlohmann::json& v, LoadContext& ctx, const std::string& path) const override {
         auto* ref = static_cast<Ref<T>*>(dst);
-        ctx.resolve_later(v, path, [ref, this](Object* o) -> std::string {
+        ctx.resolve_later(v, path, [ref](Object* o) -> std::string {
             if (!o) {
                 *ref = nullptr;
                 return "";

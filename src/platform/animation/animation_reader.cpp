@@ -101,9 +101,11 @@ private:
 };
 
 void Reader::unknown_keys(const json& j, const std::string& place, std::initializer_list<const char*> known) {
-    for (const auto& [key, v] : j.items())
+    for (const auto& item : j.items()) {
+        const std::string& key = item.key();
         if (key != "comment" && std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; }))
             fail(place, "unknown key \"" + key + "\"");
+    }
 }
 
 std::unique_ptr<AnimationSet> Reader::read(const json& j, const std::string& name) {

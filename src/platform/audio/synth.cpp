@@ -182,7 +182,7 @@ void run_all(size_t count, size_t work, const std::function<void(size_t)>& task)
     constexpr size_t kWorthAThread = 200000;  // samples; below this a thread costs more than it saves
     std::atomic<size_t> next{0};
     auto worker = [&] {
-        FlushDenormals flush;
+        [[maybe_unused]] FlushDenormals flush;
         for (size_t i; (i = next++) < count;) task(i);
     };
     const size_t cores = std::max(1u, std::thread::hardware_concurrency());

@@ -4,7 +4,9 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#ifndef __EMSCRIPTEN__
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +33,10 @@ void say_silent_once(const std::string& why) {
 void silent_alsa_error(const char*, int, const char*, int, const char*, ...) {}
 
 void quiet_alsa() {
+#ifdef __EMSCRIPTEN__
+    // The browser's sound goes through the page, never ALSA.
+    (void)&silent_alsa_error;
+#else
     static const bool done = [] {
         void* lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);  // kept loaded for the handler
         if (!lib) return false;
@@ -41,6 +47,7 @@ void quiet_alsa() {
         return set != nullptr;
     }();
     (void)done;
+#endif
 }
 
 }  // namespace

@@ -1,5 +1,22 @@
 #include "platform/sdl/font.h"
 
+#ifdef __EMSCRIPTEN__
+
+#include <system_error>
+
+namespace nk {
+
+// A page has no fontconfig: the web build packages the two DejaVu faces under /fonts.
+std::filesystem::path find_font(bool bold) {
+    std::filesystem::path file = bold ? "/fonts/DejaVuSans-Bold.ttf" : "/fonts/DejaVuSans.ttf";
+    std::error_code ec;
+    return std::filesystem::exists(file, ec) ? file : std::filesystem::path();
+}
+
+}  // namespace nk
+
+#else
+
 #include <fontconfig/fontconfig.h>
 
 #include <mutex>
@@ -44,3 +61,5 @@ std::filesystem::path find_font(bool bold) {
 }
 
 }  // namespace nk
+
+#endif

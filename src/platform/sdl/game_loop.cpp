@@ -63,6 +63,10 @@ bool GameLoop::step(int idle_ms) {
 
 bool GameLoop::show() {
     if (!pump()) return false;
+#ifdef __EMSCRIPTEN__
+    // The page cannot wait here: the browser calls again with its next frame.
+    if (suspended()) return idle(0);
+#endif
     while (suspended())
         if (!idle(100)) return false;
     m_window.frame_seconds();

@@ -112,12 +112,17 @@ bool Window::handle(const SDL_Event& event) {
 
 void Window::present(int fps, bool changed) {
     if (changed) SDL_RenderPresent(m_renderer);
+#ifdef __EMSCRIPTEN__
+    // The browser paces frames itself, and a wait here would hold up the whole page.
+    (void)fps;
+#else
     // Vsync is a request, not a promise (virtual displays, some drivers): cap the rate here too.
     const Uint64 freq = SDL_GetPerformanceFrequency();
     const Uint64 target = freq / static_cast<Uint64>(fps > 0 ? fps : kTargetFps);
     const Uint64 spent = SDL_GetPerformanceCounter() - m_frame_start;
     if (spent + freq / 1000 < target) SDL_Delay(static_cast<Uint32>((target - spent) * 1000 / freq));
     m_frame_start = SDL_GetPerformanceCounter();
+#endif
 }
 
 double Window::frame_seconds() {
