@@ -43,7 +43,7 @@ bool GOD::show_rate_prompt() {
         return false;
     }
     allow = false;
-    if (Menu* m = mnu.get()) m->allow = false;
+    if (Menu* m = mnu.get()) m->shut_for_rating();
     if (Button* b = btn1.get()) b->interactable = false;
     panel->set_active(true);
     return true;

@@ -71,6 +71,8 @@ public:
     // Cleared for good while the rate prompt is up.
     bool allow = true;
 
+    // The rate prompt is up: the menu stays shut for the rest of the level.
+    void shut_for_rating() { allow = false; }
     void update() override;
     void ButtonActive();
     static void describe(Describer<Menu>& d);

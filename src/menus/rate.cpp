@@ -34,7 +34,7 @@ void RateScreen::describe(Describer<RateScreen>& d) {
 void RateScreen::start() {
     if (Object* o = rplay.live())
         if (Button* b = o->get<Button>()) b->interactable = false;
-    if (Menu* m = mnu.get()) m->allow = false;
+    if (Menu* m = mnu.get()) m->shut_for_rating();
     set_active(nothx, true);
     set_active(rate1, true);
 }
