@@ -109,6 +109,7 @@ void Engine::carry_out_load(int number) {
 
     m_scene_number = number;
     m_scene_name = m_content->scene(number)->name;
+    ++m_scene_loads;
     std::vector<Object*> created;
     if (const nlohmann::json* j = m_content->scene_json(number)) {
         SceneLoader loader(*this, [this](const std::string& line) { report(line); });

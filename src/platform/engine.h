@@ -98,6 +98,8 @@ public:
     bool start_scene(std::string_view name);
     int scene_number() const { return m_scene_number; }
     const std::string& scene_name() const { return m_scene_name; }
+    // Scenes loaded so far, reloads of the same one included (the window redraws on each).
+    unsigned long long scene_loads() const { return m_scene_loads; }
     bool load_pending() const { return m_pending_scene.has_value(); }
 
     // Objects.
@@ -190,6 +192,7 @@ private:
     std::vector<std::pair<std::string, Object*>> m_template_originals;
     std::optional<SceneRequest> m_pending_scene;
     int m_scene_number = -1;
+    unsigned long long m_scene_loads = 0;
     std::string m_scene_name;
     unsigned long long m_next_serial = 1;
     bool m_compact_due = false;

@@ -88,6 +88,7 @@ protected:
         game.engine().screen() = window->screen();
         kept->draw(game.engine());
         partial += kept->last_frame().full ? 0 : 1;
+        drawn_whole.push_back(kept->last_frame().full);
         full->invalidate();
         full->draw(game.engine());
         EXPECT_TRUE(full->last_frame().full);
@@ -110,6 +111,7 @@ protected:
     std::unique_ptr<Renderer> kept, full, in_texture;
     int frame = 0;
     int partial = 0;  // frames the kept renderer drew in part
+    std::vector<bool> drawn_whole;  // by frame
 };
 
 }  // namespace
@@ -137,8 +139,10 @@ TEST_F(RedrawTest, ShopThenALevelLoadedMidway) {
     play(game, json::array({json{{"frames", 90}}}), "the shop");
     EXPECT_GT(partial, 20) << "the shop is drawn in part";
     ASSERT_TRUE(game.engine().load_scene(6));
+    const std::size_t loaded = drawn_whole.size();
     play(game, json::array({json{{"frames", 40}}}), "a level loaded from the shop");
     EXPECT_EQ(game.loads().back().first, 6);
+    EXPECT_TRUE(drawn_whole.at(loaded)) << "a new scene is drawn whole";
 }
 
 // What a still picture holds changing in every way a draw item can.

@@ -46,8 +46,8 @@ SDL_FPoint Renderer::View::to_pixels(Vec2 world) const {
 }
 
 bool Renderer::View::same_place(const View& o) const {
-    return width == o.width && height == o.height && centre == o.centre && half_height == o.half_height &&
-           half_width == o.half_width && background == o.background;
+    return scene == o.scene && width == o.width && height == o.height && centre == o.centre &&
+           half_height == o.half_height && half_width == o.half_width && background == o.background;
 }
 
 bool Renderer::Blit::same(const Blit& o) const {
@@ -118,6 +118,7 @@ Renderer::View Renderer::make_view(Engine& engine, const Camera& camera) const {
     view.background = camera.background;
     view.width = screen.width;
     view.height = screen.height;
+    view.scene = engine.scene_loads();
     return view;
 }
 

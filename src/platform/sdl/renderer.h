@@ -72,8 +72,10 @@ private:
         double now = 0.0;  // game time, for trail ages
         Color background;
         int width = 0, height = 0;  // the output
+        unsigned long long scene = 0;  // the engine's count of scene loads
 
         SDL_FPoint to_pixels(Vec2 world) const;
+        // Same scene, output and camera: what was drawn can be kept.
         bool same_place(const View& o) const;
     };
 
