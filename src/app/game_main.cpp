@@ -167,8 +167,13 @@ int take_screenshot(std::shared_ptr<const nk::Content> content, const Options& o
 
 int run_window(std::shared_ptr<const nk::Content> content, const Options& o, const Script* script) {
     nk::set_input_hints();
+#ifdef __EMSCRIPTEN__
+    // A browser gives WebGL and nothing to choose from.
+    const nk::RendererChoice renderer{nk::RendererKind::Accelerated, "the browser's WebGL"};
+#else
     // Before SDL starts: the probe of what OpenGL runs on forks.
     const nk::RendererChoice renderer = nk::choose_window_renderer(o.renderer);
+#endif
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::cerr << "nagekiri: SDL cannot start (" << SDL_GetError() << ")\n";
         return 1;
