@@ -104,9 +104,10 @@ private:
         bool same(const Command& o) const;
     };
 
+    static SDL_Color to_sdl(Color c);
     View make_view(Engine& engine, const Camera& camera) const;
     void prepare(const View& view);
-    void find_damage(const View& view, DamageRegions& damage);
+    void find_damage(DamageRegions& damage);
     void draw_region(const PixelRect& region, const View& view);
     void run(const Command& command, const View& view);
 
