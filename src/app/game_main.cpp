@@ -7,6 +7,7 @@
 #include "app/sim/simulator.h"
 #include "platform/audio/audio.h"
 #include "platform/content.h"
+#include "platform/json_text.h"
 #include "platform/sdl/audio_device.h"
 #include "platform/sdl/events.h"
 #include "platform/sdl/game_loop.h"
@@ -78,13 +79,9 @@ bool read_script(const fs::path& file, Script& out, std::string& error) {
     }
     std::stringstream text;
     text << in.rdbuf();
-    json j;
-    try {
-        j = json::parse(text.str());
-    } catch (const json::parse_error& e) {
-        error = file.string() + ": invalid JSON: " + e.what();
-        return false;
-    }
+    const auto parsed = nk::parse_json_text(text.str(), file.string(), error);
+    if (!parsed) return false;
+    const json& j = *parsed;
     try {
         out.header = nk::read_script_header(j);
         // The window shows what a trace would print, has a screen of its own and plays on

@@ -2,6 +2,7 @@
 
 #include "app/registration.h"
 #include "app/sim/simulator.h"
+#include "platform/json_text.h"
 
 #include <fstream>
 #include <iostream>
@@ -57,12 +58,11 @@ int main(int argc, char** argv) {
         }
         text << in.rdbuf();
     }
-    nlohmann::json script;
-    try {
-        script = nlohmann::json::parse(text.str());
-    } catch (const nlohmann::json::parse_error& e) {
-        std::cerr << arg << ": invalid JSON: " << e.what() << '\n';
+    std::string error;
+    const auto script = nk::parse_json_text(text.str(), arg, error);
+    if (!script) {
+        std::cerr << error << '\n';
         return 2;
     }
-    return nk::run_script(script, arg, content, std::cout, std::cerr);
+    return nk::run_script(*script, arg, content, std::cout, std::cerr);
 }

@@ -2,8 +2,11 @@
 
 #include "platform/animation/animation.h"
 #include "platform/describe.h"
+#include "platform/json_text.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -28,6 +31,18 @@ int ProjectSettings::collision_layer(std::string_view name) const {
 }
 
 std::unique_ptr<json> read_json_file(const fs::path& file, const std::string& display, std::string& error) {
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) {
+        error = display + ": is a folder, expected a JSON file";
+        return nullptr;
+    }
+    const JsonLimits limits;
+    const auto size = fs::file_size(file, ec);
+    if (!ec && size > limits.max_bytes) {
+        error =
+            display + ": too large: " + std::to_string(size) + " bytes, at most " + std::to_string(limits.max_bytes);
+        return nullptr;
+    }
     std::ifstream in(file, std::ios::binary);
     if (!in) {
         error = display + ": cannot be read";
@@ -35,21 +50,8 @@ std::unique_ptr<json> read_json_file(const fs::path& file, const std::string& di
     }
     std::stringstream buffer;
     buffer << in.rdbuf();
-    try {
-        return std::make_unique<json>(json::parse(buffer.str()));
-    } catch (const json::parse_error& e) {
-        // nlohmann's message names the byte; turn it into a line and column.
-        const std::string text = buffer.str();
-        const std::size_t at = std::min<std::size_t>(e.byte ? e.byte - 1 : 0, text.size());
-        const long line = 1 + std::count(text.begin(), text.begin() + static_cast<long>(at), '\n');
-        const std::size_t nl = text.rfind('\n', at ? at - 1 : 0);
-        const std::size_t col = nl == std::string::npos || at == 0 ? at + 1 : at - nl;
-        std::string what = e.what();
-        const auto colon = what.rfind(": ");
-        if (colon != std::string::npos) what = what.substr(colon + 2);
-        error = display + ":" + std::to_string(line) + ":" + std::to_string(col) + ": invalid JSON: " + what;
-        return nullptr;
-    }
+    auto j = parse_json_text(buffer.str(), display, error, limits);
+    return j ? std::make_unique<json>(std::move(*j)) : nullptr;
 }
 
 Content::Content() : m_animations(std::make_unique<AnimationLibrary>()) {}
@@ -215,12 +217,58 @@ void Content::load_json_dir(const char* folder, JsonFiles& into, std::vector<std
     }
 }
 
+namespace {
+// One number of an art attribute: all of the token, finite and within [lo, hi].
+bool art_number(const std::string& token, float lo, float hi, float& out) {
+    double d = 0;
+    const char* end = token.data() + token.size();
+    const auto [ptr, ec] = std::from_chars(token.data(), end, d);
+    if (ec != std::errc() || ptr != end || !std::isfinite(d) || d < lo || d > hi) return false;
+    out = static_cast<float>(d);
+    return true;
+}
+}  // namespace
+
+std::vector<std::string> read_art_attributes(std::string_view head, ArtInfo& info) {
+    static const std::regex size_re(R"(data-size\s*=\s*"\s*([0-9.eE+-]+)[\s,]+([0-9.eE+-]+)\s*")");
+    static const std::regex pivot_re(R"(data-pivot\s*=\s*"\s*([0-9.eE+-]+)[\s,]+([0-9.eE+-]+)\s*")");
+    std::vector<std::string> problems;
+    // Only the root element's attributes count; they come before the first child.
+    const std::string text(head);
+    const std::size_t root_end = text.find('>', text.find("<svg"));
+    const std::string root = text.substr(0, root_end == std::string::npos ? text.size() : root_end);
+    std::smatch m;
+    if (std::regex_search(root, m, size_re)) {
+        Vec2 size;
+        // A size must be drawable: positive, and no real sprite is near a kilometre.
+        const bool ok = art_number(m[1], 0, kMaxArtSize, size.x) && art_number(m[2], 0, kMaxArtSize, size.y);
+        if (ok && size.x > 0 && size.y > 0)
+            info.size = size;
+        else
+            problems.push_back("data-size: expected two positive numbers up to " +
+                               std::to_string(static_cast<int>(kMaxArtSize)) + ", got \"" +
+                               escaped_excerpt(m[1].str() + " " + m[2].str()) + "\"");
+    } else {
+        problems.push_back("the <svg> element needs data-size=\"W H\" in world units");
+    }
+    if (std::regex_search(root, m, pivot_re)) {
+        Vec2 pivot;
+        if (art_number(m[1], -kMaxArtPivot, kMaxArtPivot, pivot.x) &&
+            art_number(m[2], -kMaxArtPivot, kMaxArtPivot, pivot.y))
+            info.pivot = pivot;
+        else
+            problems.push_back("data-pivot: expected two fractions of the size from " +
+                               std::to_string(static_cast<int>(-kMaxArtPivot)) + " to " +
+                               std::to_string(static_cast<int>(kMaxArtPivot)) + ", got \"" +
+                               escaped_excerpt(m[1].str() + " " + m[2].str()) + "\"");
+    }
+    return problems;
+}
+
 void Content::load_art(std::vector<std::string>& errors) {
     const fs::path dir = m_root / "art";
     std::error_code ec;
     if (!fs::is_directory(dir)) return;
-    static const std::regex size_re(R"(data-size\s*=\s*"\s*([0-9.eE+-]+)[\s,]+([0-9.eE+-]+)\s*")");
-    static const std::regex pivot_re(R"(data-pivot\s*=\s*"\s*([0-9.eE+-]+)[\s,]+([0-9.eE+-]+)\s*")");
     for (const auto& e : fs::directory_iterator(dir, ec)) {
         if (e.path().extension() != ".svg") continue;
         std::ifstream in(e.path(), std::ios::binary);
@@ -229,18 +277,7 @@ void Content::load_art(std::vector<std::string>& errors) {
         head.resize(static_cast<std::size_t>(in.gcount()));
         ArtInfo info;
         info.file = e.path();
-        std::smatch m;
-        // Only the root element's attributes count; they come before the first child.
-        const std::size_t root_end = head.find('>', head.find("<svg"));
-        const std::string root = head.substr(0, root_end == std::string::npos ? head.size() : root_end);
-        if (std::regex_search(root, m, size_re)) {
-            info.size = {std::stof(m[1]), std::stof(m[2])};
-            if (info.size.x <= 0 || info.size.y <= 0)
-                errors.push_back(display(e.path()) + ": data-size: expected two positive numbers");
-        } else {
-            errors.push_back(display(e.path()) + ": the <svg> element needs data-size=\"W H\" in world units");
-        }
-        if (std::regex_search(root, m, pivot_re)) info.pivot = {std::stof(m[1]), std::stof(m[2])};
+        for (const auto& p : read_art_attributes(head, info)) errors.push_back(display(e.path()) + ": " + p);
         m_art.emplace(e.path().stem().string(), std::move(info));
     }
 }

@@ -21,6 +21,13 @@ struct ArtInfo {
     Vec2 pivot{0.5f, 0.5f};  // fractions from the left and from the bottom
 };
 
+constexpr float kMaxArtSize = 1000.0f;  // world units
+constexpr float kMaxArtPivot = 100.0f;  // fractions of the size
+
+// Reads data-size and data-pivot from the start of an SVG file into `info`; returns one
+// message per problem (without the file name), leaving the defaults where a value is bad.
+std::vector<std::string> read_art_attributes(std::string_view head, ArtInfo& info);
+
 // Game-wide settings from content/project.json.
 struct ProjectSettings {
     std::vector<std::string> tags;  // every tag a scene or the code may use

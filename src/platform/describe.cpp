@@ -67,12 +67,15 @@ void mismatch(const FieldType& t, const json& v, LoadContext& ctx, const std::st
     ctx.error(path, "expected " + t.expected() + ", got " + json_brief(v));
 }
 
+// A double that becomes a finite float; 1e39 would turn into infinity.
+bool in_float_range(double d) { return std::isfinite(d) && std::fabs(d) <= std::numeric_limits<float>::max(); }
+
 bool read_floats(const json& v, float* out, std::size_t min, std::size_t max) {
     if (!v.is_array() || v.size() < min || v.size() > max) return false;
     for (std::size_t i = 0; i < v.size(); ++i) {
         if (!v[i].is_number()) return false;
         const double d = v[i].get<double>();
-        if (!std::isfinite(d)) return false;
+        if (!in_float_range(d)) return false;
         out[i] = static_cast<float>(d);
     }
     return true;
@@ -100,7 +103,7 @@ void IntType::read(void* dst, const json& v, LoadContext& ctx, const std::string
 }
 
 void FloatType::read(void* dst, const json& v, LoadContext& ctx, const std::string& path) const {
-    if (v.is_number() && std::isfinite(v.get<double>())) {
+    if (v.is_number() && in_float_range(v.get<double>())) {
         *static_cast<float*>(dst) = v.get<float>();
         return;
     }

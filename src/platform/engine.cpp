@@ -274,8 +274,10 @@ Object* Engine::template_original(const std::string& name) {
     }
     SceneLoader loader(*this, [this](const std::string& line) { report(line); });
     Object* o = loader.read_template(name, m_template_root);
-    loader.finish();
+    // Known before its references resolve: one that names its own template, or a cycle of
+    // them, finds this original instead of reading the file again without end.
     m_template_originals.emplace_back(name, o);
+    loader.finish();
     return o;
 }
 

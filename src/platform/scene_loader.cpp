@@ -17,7 +17,10 @@ const std::set<std::string, std::less<>> kObjectKeys = {"id",       "name",     
                                                         "template", "set",      "comment"};
 constexpr std::size_t kMaxTemplateDepth = 16;
 
-bool is_number(const json& v) { return v.is_number() && std::isfinite(v.get<double>()); }
+// Transforms reach physics and drawing as floats; no scene comes near a thousand units, and
+// far beyond that float arithmetic there loses all precision.
+constexpr double kMaxTransform = 1e6;
+bool is_number(const json& v) { return v.is_number() && std::fabs(v.get<double>()) <= kMaxTransform; }
 }  // namespace
 
 SceneLoader::SceneLoader(Engine& engine, ErrorSink errors) : m_engine(engine), m_sink(std::move(errors)) {}

@@ -1,9 +1,12 @@
 #include "app/registration.h"
 #include "app/sim/simulator.h"
+#include "platform/content.h"
 #include "support/fixture.h"
 #include "support/test_behaviours.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace nk;
 using namespace nk::test;
@@ -69,6 +72,12 @@ const BadCase kBadScenes[] = {
      "\"boom\", which does not exist"},
     {"bad child", R"({"objects": [{"name": "a", "children": [{"name": "b", "position": [1, "y"]}]}]})",
      "content/scenes/Main.json: object \"a/b\": position: expected [x, y] or [x, y, z], got [1,\"y\"]"},
+    {"beyond a double", R"({"objects": [{"name": "a", "position": [1e999, 0]}]})",
+     "content/scenes/Main.json:1:41: invalid JSON: number out of range: \"1e999\""},
+    {"float beyond a float", R"({"objects": [{"name": "a", "components": [{"type": "AllFields", "f": -1e39}]}]})",
+     "content/scenes/Main.json: object \"a\": AllFields.f: expected a number, got -1e+39"},
+    {"position beyond a float", R"({"objects": [{"name": "a", "position": [3.5e38, 0]}]})",
+     "content/scenes/Main.json: object \"a\": position: expected [x, y] or [x, y, z], got [3.5e+38,0]"},
     {"override of a missing field", R"({"objects": [{"template": "t", "set": {"Probe.colour": 1}}]})",
      "content/templates/t.json... placeholder"},
 };
@@ -113,6 +122,34 @@ TEST(LoaderTest, WhatCanBeBuiltIsBuilt) {
     EXPECT_EQ(half->i, 0);
     EXPECT_EQ(half->f, 2.5f);
     EXPECT_FALSE(half->obj);
+}
+
+TEST(LoaderTest, ArtAttributesOutOfRangeOrNotNumbersAreRefused) {
+    const struct {
+        const char* root;
+        std::vector<std::string> problems;
+    } cases[] = {
+        {R"(<svg data-size="2 1.5" data-pivot="-0.5 1e-46">)", {}},
+        {R"(<svg data-size="1e50 1">)", {"data-size: expected two positive numbers up to 1000, got \"1e50 1\""}},
+        {R"(<svg data-size="1 1e-46">)", {"data-size: expected two positive numbers up to 1000, got \"1 1e-46\""}},
+        {R"(<svg data-size="- -" data-pivot="e e">)",
+         {"data-size: expected two positive numbers up to 1000, got \"- -\"",
+          "data-pivot: expected two fractions of the size from -100 to 100, got \"e e\""}},
+        {R"(<svg data-size="1 1" data-pivot="3.5e38 0">)",
+         {"data-pivot: expected two fractions of the size from -100 to 100, got \"3.5e38 0\""}},
+        {R"(<svg data-size="1 1" data-pivot="1e999 0">)",
+         {"data-pivot: expected two fractions of the size from -100 to 100, got \"1e999 0\""}},
+    };
+    for (const auto& c : cases) {
+        ArtInfo info;
+        EXPECT_EQ(read_art_attributes(c.root, info), c.problems) << c.root;
+        EXPECT_TRUE(std::isfinite(info.size.x) && std::isfinite(info.size.y) && info.size.x > 0 && info.size.y > 0);
+        EXPECT_TRUE(std::isfinite(info.pivot.x) && std::isfinite(info.pivot.y));
+    }
+    ArtInfo info;
+    read_art_attributes(R"(<svg data-size="2 1.5" data-pivot="-0.5 1">)", info);
+    EXPECT_EQ(info.size, (Vec2{2.0f, 1.5f}));
+    EXPECT_EQ(info.pivot, (Vec2{-0.5f, 1.0f}));
 }
 
 TEST(LoaderTest, AllFieldKindsRead) {

@@ -327,8 +327,9 @@ TEST_F(SoundFolder, BadFilesAreReportedAndTheRestStillLoad) {
     EXPECT_NE(library.find("good"), nullptr);
     EXPECT_EQ(library.find("broken"), nullptr);
     ASSERT_EQ(errors.size(), 2u);
-    EXPECT_EQ(errors[0].rfind((m_dir / "broken.json").string() + ": parse error at line 3, column 12", 0), 0u)
-        << errors[0];
+    EXPECT_EQ(errors[0], (m_dir / "broken.json").string() +
+                             ":3:12: invalid JSON: syntax error while parsing object separator - unexpected '['; "
+                             "expected ':'");
     EXPECT_EQ(errors[1], (m_dir / "wrong.json").string() + ": layers[0].gain: expected a number from 0 to 10, got -1");
 }
 

@@ -120,3 +120,33 @@ TEST_F(TemplateTest, InstantiateByTemplateName) {
     EXPECT_EQ(copy->name, "Set");
     EXPECT_EQ(copy->get<AllFields>()->i, 7);
 }
+
+// A field may name its own template, or one that names it back: each reads its file once,
+// and a copy of the first points at itself.
+TEST_F(TemplateTest, ReferencesToItsOwnTemplateAndCyclesResolve) {
+    fixture.file(
+        "templates/self.json",
+        json{{"object",
+              {{"name", "Self"}, {"components", {{{"type", "AllFields"}, {"obj", {{"template", "self"}}}}}}}}});
+    fixture.file(
+        "templates/ping.json",
+        json{{"object",
+              {{"name", "Ping"}, {"components", {{{"type", "AllFields"}, {"obj", {{"template", "pong"}}}}}}}}});
+    fixture.file(
+        "templates/pong.json",
+        json{{"object",
+              {{"name", "Pong"}, {"components", {{{"type", "AllFields"}, {"obj", {{"template", "ping"}}}}}}}}});
+    json scene = {{"objects", {{{"template", "self"}, {"id", "s"}}, {{"template", "ping"}, {"id", "p"}}}}};
+    auto game = TestGame::with_scene(fixture, scene);
+    EXPECT_TRUE(game->errors().empty()) << game->errors().front();
+    Object* self = game->find("Self");
+    ASSERT_TRUE(self);
+    Object* original = self->get<AllFields>()->obj.get();
+    ASSERT_TRUE(original);
+    EXPECT_EQ(original->name, "Self");
+    EXPECT_EQ(original->get<AllFields>()->obj.get(), original);
+    Object* pong = game->find("Ping")->get<AllFields>()->obj.get();
+    ASSERT_TRUE(pong);
+    EXPECT_EQ(pong->name, "Pong");
+    EXPECT_EQ(pong->get<AllFields>()->obj.get()->name, "Ping");
+}

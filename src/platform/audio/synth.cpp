@@ -4,6 +4,7 @@
 #include "platform/audio/synth.h"
 
 #include "platform/audio/synth_signal.h"
+#include "platform/json_text.h"
 
 #include <algorithm>
 #include <array>
@@ -438,16 +439,13 @@ bool SoundLibrary::load_dir(const std::filesystem::path& dir, std::vector<std::s
             plan.errors.push_back(plan.file + ": cannot be read");
             continue;
         }
-        json j;
-        try {
-            j = json::parse(text.str());
-        } catch (const json::parse_error& e) {
-            // what() starts with the library's own tag; the rest names line and column.
-            std::string what = e.what();
-            if (const auto close = what.find("] "); close != std::string::npos) what = what.substr(close + 2);
-            plan.errors.push_back(plan.file + ": " + what);
+        std::string error;
+        auto parsed = parse_json_text(text.str(), plan.file, error);
+        if (!parsed) {
+            plan.errors.push_back(error);
             continue;
         }
+        const json& j = *parsed;
         if (read_plan(j, plan)) readable.push_back(&plan);
     }
     render_plans(readable);
