@@ -40,7 +40,8 @@ TEST(JsonTextTest, BadTextIsOneShortLine) {
 }
 
 TEST(JsonTextTest, ReadsWhatTheLibraryReads) {
-    const std::string text = R"({"a": [1, -2, 3.5, "x", null, true, {"b": {}}], "c": {"d": [[]]}, "e": 18446744073709551615})";
+    const std::string text =
+        R"({"a": [1, -2, 3.5, "x", null, true, {"b": {}}], "c": {"d": [[]]}, "e": 18446744073709551615})";
     std::string error;
     const auto j = parse_json_text(text, "f.json", error);
     ASSERT_TRUE(j) << error;
