@@ -30,7 +30,7 @@ protected:
     int run(json script) {
         out.str("");
         err.str("");
-        script["content"] = fixture.root().string();
+        if (!script.contains("content")) script["content"] = fixture.root().string();
         return run_script(script, "script.json", fixture.root(), out, err);
     }
     FixtureContent fixture;
@@ -72,18 +72,44 @@ TEST_F(SimTest, BadScriptsGetAClearMessageAndExitTwo) {
         {{{"steps", {{{"frames", -1}}}}},
          "script.json: steps[0].frames: expected a whole number of frames >= 0, got -1\n"},
         {{{"steps", {{{"down", {1}}}}}}, "script.json: steps[0].down: expected a point [x, y], got [1]\n"},
-        {{{"steps", {{{"tap", "Ghost"}}}}}, "script.json: steps[0].tap: no active object named \"Ghost\"\n"},
+        {{{"steps", {{{"down", {1e39, 1e39}}}}}},
+         "script.json: steps[0].down: expected a point [x, y] with coordinates from -1000000 to 1000000, got "
+         "[1e+39,1e+39]\n"},
+        {{{"steps", {{{"drag", {{"from", {0, 0}}, {"to", {3e38, 0}}}}}}}},
+         "script.json: steps[0].drag.to: expected a point [x, y] with coordinates from -1000000 to 1000000, got "
+         "[3e+38,0]\n"},
+        {{{"steps", {{{"drag", {{"from", {0, 0}}, {"to", {1, 0}}, {"frame", 3}}}}}}},
+         "script.json: steps[0].drag: unknown key \"frame\"\n"},
+        {{{"steps", {{{"up", false}}}}}, "script.json: steps[0].up: expected true, got false\n"},
+        {{{"screen", {{"width", 640}, {"heigth", 480}}}}, "script.json: screen: unknown key \"heigth\"\n"},
+        {{{"scene", 4294967297ll}}, "script.json: scene: expected a scene number or name, got 4294967297\n"},
+        {{{"scene", 7}}, "script.json: scene: 7 is not in the scene list\n"},
+        {{{"settings", {{"level", 18446744073709551615ull}}}},
+         "script.json: settings.level: expected a 32-bit integer, got 18446744073709551615\n"},
         {{{"settings", {{"level", 1.5}}}}, "script.json: settings.level: expected a 32-bit integer, got 1.5\n"},
         {{{"trace", "GOD.count"}}, "script.json: trace: expected a list such as [\"GOD.count\", \"settings\"]\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script.dump());
         EXPECT_EQ(run(c.script), 2);
-        std::string e = err.str();
-        // The scene-list check reports the engine's own line first.
-        if (auto pos = e.find("script.json"); pos != std::string::npos) e = e.substr(pos);
-        EXPECT_EQ(e, c.message);
+        EXPECT_EQ(err.str(), c.message);
     }
+}
+
+// One problem, one line: a folder that is no content is not also "a folder with no scenes".
+TEST_F(SimTest, ABadContentFolderIsOneLine) {
+    const std::string missing = (fixture.root() / "nothing here").string();
+    EXPECT_EQ(run({{"content", missing}}), 2);
+    EXPECT_EQ(err.str(), missing + ": not a content folder\n");
+}
+
+// Objects come and go while a script runs: a tap or press on one that is not live is one
+// line, and the run goes on with its timing unchanged.
+TEST_F(SimTest, ATapOnAnObjectNotLiveIsReportedAndTheRunGoesOn) {
+    EXPECT_EQ(run({{"steps", {{{"tap", "Ghost"}}, {{"press", "Box"}}, {{"frames", 1}}}}}), 0);
+    EXPECT_EQ(err.str(), "script.json: steps[0].tap: no active object named \"Ghost\"; nothing tapped\n");
+    const auto lines = lines_of(out.str());
+    EXPECT_EQ(lines.back()["frame"], 5);
 }
 
 TEST_F(SimTest, SameScriptSameOutput) {

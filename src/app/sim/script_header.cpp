@@ -2,6 +2,9 @@
 
 #include "app/sim/script_steps.h"
 #include "platform/describe.h"
+#include "platform/json_text.h"
+
+#include <algorithm>
 
 #include <cstdint>
 #include <set>
@@ -12,17 +15,30 @@ using nlohmann::json;
 
 namespace {
 
+bool fits_int32(const json& v) {
+    if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= static_cast<std::uint64_t>(INT32_MAX);
+    return v.is_number_integer() && v.get<long long>() >= INT32_MIN && v.get<long long>() <= INT32_MAX;
+}
+
+void only_keys(const json& object, std::initializer_list<const char*> keys, const std::string& where) {
+    for (const auto& [k, v] : object.items())
+        if (std::find_if(keys.begin(), keys.end(), [&](const char* key) { return k == key; }) == keys.end())
+            throw ScriptStepError(where + ": unknown key \"" + escaped_excerpt(k, 40) + "\"");
+}
+
 void read_settings(const json& st, ScriptHeader& out) {
     if (!st.is_object()) throw ScriptStepError("settings: expected {\"key\": integer, ...}");
     for (const auto& [k, v] : st.items()) {
-        if (!v.is_number_integer() || v.get<long long>() < INT32_MIN || v.get<long long>() > INT32_MAX)
-            throw ScriptStepError("settings." + k + ": expected a 32-bit integer, got " + json_brief(v));
+        if (!fits_int32(v))
+            throw ScriptStepError("settings." + escaped_excerpt(k, 40) + ": expected a 32-bit integer, got " +
+                                  json_brief(v));
         out.settings[k] = v.get<int>();
     }
 }
 
 void read_screen(const json& sc, ScriptHeader& out) {
     if (!sc.is_object()) throw ScriptStepError("screen: expected {\"width\": W, \"height\": H, \"dpi\": D}");
+    only_keys(sc, {"width", "height", "dpi"}, "screen");
     auto dim = [&](const char* k, double lo, double hi) -> std::optional<double> {
         if (!sc.contains(k)) return std::nullopt;
         if (!sc[k].is_number() || sc[k].get<double>() < lo || sc[k].get<double>() > hi)
@@ -57,13 +73,13 @@ ScriptHeader read_script_header(const json& script) {
     static const std::set<std::string> keys = {"scene", "settings", "seed",  "screen", "content",
                                                "steps", "trace",    "until", "comment"};
     for (const auto& [k, v] : script.items())
-        if (!keys.count(k)) throw ScriptStepError("unknown key \"" + k + "\"");
+        if (!keys.count(k)) throw ScriptStepError("unknown key \"" + escaped_excerpt(k, 40) + "\"");
     ScriptHeader out;
     // "another scene": the run ends when a scene other than the first loads, so what a
     // level's run prints does not hang on the next level's content.
     if (script.contains("until")) {
         if (script["until"] != "another scene")
-            throw ScriptStepError("until: expected \"another scene\", got " + script["until"].dump());
+            throw ScriptStepError("until: expected \"another scene\", got " + json_brief(script["until"]));
         out.until_another_scene = true;
     }
     if (script.contains("content")) {
@@ -79,7 +95,8 @@ ScriptHeader read_script_header(const json& script) {
     if (script.contains("trace")) read_trace(script["trace"], out);
     if (script.contains("scene")) {
         const json& s = script["scene"];
-        if (!s.is_number_integer() && !s.is_string()) throw ScriptStepError("scene: expected a scene number or name");
+        if (!(s.is_number_integer() && fits_int32(s)) && !s.is_string())
+            throw ScriptStepError("scene: expected a scene number or name, got " + json_brief(s));
         out.scene = s;
     }
     if (script.contains("steps")) {

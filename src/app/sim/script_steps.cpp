@@ -4,6 +4,7 @@
 #include "app/sim/session.h"
 #include "platform/describe.h"
 #include "platform/input/input.h"
+#include "platform/json_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,9 +15,17 @@ using nlohmann::json;
 
 namespace {
 
+// World points become screen pixels and then throws: far off the play area they would
+// overflow into infinities that physics cannot take.
+constexpr double kMaxPoint = 1e6;
+
 Vec2 read_point(const json& v, const std::string& where) {
     if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number())
         throw ScriptStepError(where + ": expected a point [x, y], got " + json_brief(v));
+    for (const json& c : v)
+        if (!(std::fabs(c.get<double>()) <= kMaxPoint))
+            throw ScriptStepError(where + ": expected a point [x, y] with coordinates from -1000000 to 1000000, got " +
+                                  json_brief(v));
     return {v[0].get<float>(), v[1].get<float>()};
 }
 
@@ -95,10 +104,14 @@ std::vector<ScriptStep> read_script_steps(const json& steps, const Registry* reg
             st.kind = key == "down" ? ScriptStep::Down : ScriptStep::Move;
             st.to = read_point(v, where + "." + key);
         } else if (key == "up") {
+            if (v != true) throw ScriptStepError(where + ".up: expected true, got " + json_brief(v));
             st.kind = ScriptStep::Up;
         } else if (key == "drag") {
             if (!v.is_object() || !v.contains("from") || !v.contains("to"))
                 throw ScriptStepError(where + ".drag: expected {\"from\": [x, y], \"to\": [x, y], \"frames\": N}");
+            for (const auto& [k, unused] : v.items())
+                if (k != "from" && k != "to" && k != "frames")
+                    throw ScriptStepError(where + ".drag: unknown key \"" + escaped_excerpt(k, 40) + "\"");
             st.kind = ScriptStep::Drag;
             st.from = read_point(v["from"], where + ".drag.from");
             st.to = read_point(v["to"], where + ".drag.to");
@@ -156,14 +169,25 @@ bool ScriptPlayer::frame() {
         }
         case ScriptStep::Tap: {
             if (k == 0) {
+                // Objects come and go as the game runs, so a missing one is reported, not
+                // refused; its two frames still pass so later steps keep their timing.
                 Object* o = s.engine().find(st.name);
-                if (!o) throw ScriptStepError(st.where + ": no active object named \"" + st.name + "\"");
+                m_missed = !o;
+                if (!o) {
+                    const std::string problem = st.where + ": no active object named \"" + st.name + "\"; nothing " +
+                                                (st.where.ends_with(".press") ? "pressed" : "tapped");
+                    if (m_report)
+                        m_report(problem);
+                    else
+                        s.engine().listener().content_error(problem);
+                    return run();
+                }
                 // The centre of its button or tap area, which may sit off the object's origin.
                 s.down(tap_point(*o));
                 return run();
             }
             if (k == 1) {
-                s.up();
+                if (!m_missed) s.up();
                 return run();
             }
             break;

@@ -58,6 +58,7 @@ private:
     StepReport m_report;
     std::size_t m_step = 0;
     int m_sub = 0;  // frames (or actions) of the current step already given
+    bool m_missed = false;  // the current tap found no object: nothing went down
 };
 
 void run_script_steps(Session& session, const std::vector<ScriptStep>& steps, const std::function<bool()>& after_frame,

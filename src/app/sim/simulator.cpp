@@ -89,7 +89,11 @@ std::shared_ptr<const Content> load_script_content(const ScriptHeader& header, c
     std::vector<std::string> errors;
     auto content = Content::load(root, errors);
     for (const auto& e : errors) err << e << '\n';
-    if (content->scene_count() == 0) throw ScriptError{"content: " + root.string() + " lists no scenes"};
+    // The lines above already say why a broken folder has no scenes; one more would repeat it.
+    if (content->scene_count() == 0) {
+        if (!errors.empty()) throw ScriptError{};
+        throw ScriptError{"content: " + root.string() + " lists no scenes"};
+    }
     return content;
 }
 
@@ -106,6 +110,12 @@ void read_trace_keys(const std::vector<std::string>& trace, std::vector<std::str
 }
 
 void start_script_scene(Engine& engine, const ScriptHeader& header) {
+    // Checked first so that a scene not in the list is this one line, not the engine's too.
+    const Content& content = engine.content();
+    const bool listed = !header.scene || (header.scene->is_number_integer()
+                                              ? content.scene(header.scene->get<int>()) != nullptr
+                                              : content.scene_number(header.scene->get<std::string>()) >= 0);
+    if (!listed) throw ScriptError{"scene: " + json_brief(*header.scene) + " is not in the scene list"};
     bool started = false;
     if (!header.scene)
         started = engine.start_scene(0);
@@ -113,7 +123,7 @@ void start_script_scene(Engine& engine, const ScriptHeader& header) {
         started = engine.start_scene(header.scene->get<int>());
     else
         started = engine.start_scene(header.scene->get<std::string>());
-    if (!started) throw ScriptError{"scene: " + header.scene->dump() + " is not in the scene list"};
+    if (!started) throw ScriptError{"scene: " + json_brief(*header.scene) + " did not start"};
 }
 
 // "physics" in the trace prints every side of every contact and trigger event.
@@ -189,7 +199,7 @@ int run_script(const json& script, const std::string& script_name, const fs::pat
         print_end(session, out);
         return 0;
     } catch (const ScriptError& e) {
-        err << script_name << ": " << e.message << '\n';
+        if (!e.message.empty()) err << script_name << ": " << e.message << '\n';
         return 2;
     } catch (const ScriptStepError& e) {
         err << script_name << ": " << e.what() << '\n';
