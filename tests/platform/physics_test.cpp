@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 
 using namespace nk;
 using namespace nk::test;
@@ -574,4 +575,24 @@ TEST_F(PhysicsTest, PolygonSetAtRunTimeIsCheckedAndReported) {
     game->frames(2);
     EXPECT_EQ(game->errors(),
               std::vector<std::string>{"object \"Piece\": PolygonCollider.points: expected 3 to 8 points, got 2"});
+}
+
+// Box2D aborts the process on a non-finite value: whatever game code asks for, a body is
+// never handed one, and keeps moving by the values it had.
+TEST_F(PhysicsTest, NonFiniteOrRunawayValuesNeverReachTheWorld) {
+    auto game = scene({object("Ball", {body(), box()}),
+                       object("Wall", {body({{"body_type", "static"}}), box()}, {{"position", {5, 0}}})});
+    const float inf = std::numeric_limits<float>::infinity();
+    Body* b = game->get<Body>("Ball");
+    b->set_velocity({inf, 1e30f});
+    b->set_angular_velocity(std::nanf(""));
+    b->add_force({-inf, 0});
+    b->add_torque(inf);
+    b->add_impulse({0, std::nanf("")});
+    game->find("Wall")->set_position({-inf, 0});
+    game->frames(3);
+    const Vec2 p = game->find("Ball")->position();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+    EXPECT_EQ(p.x, 0.0f);
+    EXPECT_LT(p.y, 0.0f);  // gravity still acts
 }

@@ -25,6 +25,12 @@ constexpr int kMaxSettleRounds = 16;
 constexpr float kShapelessMass = 1.0f;
 
 b2Vec2 to_b2(Vec2 v) { return {v.x, v.y}; }
+
+// Box2D asserts on a non-finite value and its arithmetic overflows long before float's end,
+// so a value past any real game's (a runaway script, a broken sum) is not handed to it.
+constexpr float kMaxPhysicsValue = 1e9f;
+bool usable(float v) { return std::fabs(v) <= kMaxPhysicsValue; }  // false for NaN too
+bool usable(Vec2 v) { return usable(v.x) && usable(v.y); }
 Vec2 from_b2(const b2Vec2& v) { return {v.x, v.y}; }
 
 b2BodyType to_b2(BodyType t) {
@@ -376,10 +382,10 @@ void PhysicsWorld::create_body(Body& b) {
     const Vec2 p = b.object().position();
     const float r = b.object().rotation();
     d.type = to_b2(b.m_type);
-    d.position = to_b2(p);
-    d.angle = r * kDegToRad;
-    d.linearVelocity = to_b2(b.m_velocity);
-    d.angularVelocity = b.m_angular_velocity * kDegToRad;
+    if (usable(p)) d.position = to_b2(p);
+    if (usable(r)) d.angle = r * kDegToRad;
+    if (usable(b.m_velocity)) d.linearVelocity = to_b2(b.m_velocity);
+    if (usable(b.m_angular_velocity)) d.angularVelocity = b.m_angular_velocity * kDegToRad;
     d.linearDamping = b.m_linear_damping;
     d.angularDamping = b.m_angular_damping;
     d.fixedRotation = b.m_fixed_rotation;
@@ -497,8 +503,8 @@ void PhysicsWorld::settle_collider(Collider& c) {
 b2Body* PhysicsWorld::create_carrier(const Object& object, bool dynamic) {
     b2BodyDef d;
     d.type = dynamic ? b2_dynamicBody : b2_staticBody;
-    d.position = to_b2(object.position());
-    d.angle = object.rotation() * kDegToRad;
+    if (usable(object.position())) d.position = to_b2(object.position());
+    if (usable(object.rotation())) d.angle = object.rotation() * kDegToRad;
     d.gravityScale = 0.0f;
     d.fixedRotation = true;
     // Once asleep, a teleported carrier would report nothing.
@@ -602,6 +608,7 @@ void PhysicsWorld::create_joint(HingeJoint& j, Body& own, Body* other) {
 
 void PhysicsWorld::follow_objects() {
     auto teleport = [this](b2Body* body, Vec2 p, float r) {
+        if (!usable(p) || !usable(r)) return;
         body->SetTransform(to_b2(p), r * kDegToRad);
         if (body->GetType() == b2_dynamicBody) {
             body->SetAwake(true);
@@ -634,13 +641,15 @@ void PhysicsWorld::apply_pending() {
     for (Body* b : m_bodies) {
         b2Body* body = b->m_body;
         if (!body) continue;
-        if (b->m_velocity_dirty) body->SetLinearVelocity(to_b2(b->m_velocity));
-        if (b->m_spin_dirty) body->SetAngularVelocity(b->m_angular_velocity * kDegToRad);
+        if (b->m_velocity_dirty && usable(b->m_velocity)) body->SetLinearVelocity(to_b2(b->m_velocity));
+        if (b->m_spin_dirty && usable(b->m_angular_velocity))
+            body->SetAngularVelocity(b->m_angular_velocity * kDegToRad);
         if (b->m_velocity_dirty || b->m_spin_dirty) body->SetAwake(true);
         b->m_velocity_dirty = b->m_spin_dirty = false;
-        if (b->m_torque != 0.0f) body->ApplyTorque(b->m_torque, true);
-        if (b->m_force.x != 0.0f || b->m_force.y != 0.0f) body->ApplyForceToCenter(to_b2(b->m_force), true);
-        if (b->m_impulse.x != 0.0f || b->m_impulse.y != 0.0f)
+        if (b->m_torque != 0.0f && usable(b->m_torque)) body->ApplyTorque(b->m_torque, true);
+        if ((b->m_force.x != 0.0f || b->m_force.y != 0.0f) && usable(b->m_force))
+            body->ApplyForceToCenter(to_b2(b->m_force), true);
+        if ((b->m_impulse.x != 0.0f || b->m_impulse.y != 0.0f) && usable(b->m_impulse))
             body->ApplyLinearImpulseToCenter(to_b2(b->m_impulse), true);
         b->m_impulse = {};
     }
