@@ -1,5 +1,7 @@
 #include "app/registration.h"
 
+#include "app/shortcuts.h"
+
 #include "armory/register.h"
 #include "core/register.h"
 #include "menus/screens_register.h"
@@ -19,6 +21,7 @@ void register_game(Registry& registry) {
     register_presentation(registry);
     register_weapons(registry);
     register_targets(registry);
+    registry.set_frame_hook(follow_shortcut_keys);
 }
 
 const Registry& game_registry() {

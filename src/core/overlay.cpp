@@ -60,7 +60,9 @@ void Filter::describe(Describer<Filter>& d) {
 }
 
 void Filter::update() {
-    if (!engine().input().released()) return;
+    // Space or Enter answers "Tap to start" as a release does.
+    const Input& input = engine().input();
+    if (!input.released() && !input.key_pressed(Key::Space) && !input.key_pressed(Key::Enter)) return;
     // The tutorial scene ends the filter itself, through Starting.
     if (engine().scene_name() == "Starting") return;
     if (!once) return;

@@ -126,4 +126,11 @@ void No::Exterminate() {
     set_active(backshadowi, false);
 }
 
+void Quit::describe(Describer<Quit>& d) { d.field("go", &Quit::go).method("ButtonActive", &Quit::ButtonActive); }
+
+void Quit::ButtonActive() {
+    click(go);
+    engine().request_quit();
+}
+
 }  // namespace nk

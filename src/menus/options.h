@@ -95,4 +95,14 @@ private:
     void Exterminate();
 };
 
+// Ends the program (the window closes after this frame). Nothing is saved here: the store
+// keeps what the game's own rules saved.
+class Quit : public Behaviour {
+public:
+    Ref<Object> go;  // its click sound plays on a press
+
+    void ButtonActive();
+    static void describe(Describer<Quit>& d);
+};
+
 }  // namespace nk

@@ -12,6 +12,7 @@ void register_menu_screens(Registry& registry) {
     registry.add<Mute>("Mute");
     registry.add<Delete>("Delete");
     registry.add<Areyousure>("Areyousure");
+    registry.add<Quit>("Quit");
     registry.add<Yes>("Yes");
     registry.add<No>("No");
 

@@ -17,6 +17,7 @@
 namespace nk {
 
 class Component;
+class Engine;
 class Object;
 
 // Named content, checked against the content library when a scene loads.
@@ -190,10 +191,16 @@ public:
     }
     std::unique_ptr<RunData> make_run_data() const;
 
+    // Game code every frame runs once, after the frame's taps and button presses and before
+    // the behaviours' fixed steps and updates (the game's keyboard shortcuts).
+    void set_frame_hook(std::function<void(Engine&)> hook) { m_frame_hook = std::move(hook); }
+    const std::function<void(Engine&)>& frame_hook() const { return m_frame_hook; }
+
 private:
     ClassInfo& insert(std::unique_ptr<ClassInfo> info);
     std::vector<std::unique_ptr<ClassInfo>> m_classes;
     std::function<std::unique_ptr<RunData>()> m_make_run_data;
+    std::function<void(Engine&)> m_frame_hook;
 };
 
 // Reads the class name registered for a C++ type, for messages; "" when unregistered.

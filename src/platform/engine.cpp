@@ -471,6 +471,7 @@ void Engine::frame(double real_seconds) {
     m_input->begin_frame();
     run_starts();
     m_input->deliver();
+    if (const auto& hook = m_registry->frame_hook()) hook(*this);
     while (m_clock.next_fixed_step()) {
         m_clock.set_in_fixed(true);
         run_fixed_updates();

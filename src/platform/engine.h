@@ -88,6 +88,10 @@ public:
     // Opens an address in the platform's browser or store (the window does; headless only reports it).
     void open_url(const std::string& url);
     void set_url_opener(std::function<void(const std::string&)> opener) { m_url_opener = std::move(opener); }
+    // The player asked to end the program; the window closes after this frame. Headless
+    // runs only keep the request.
+    void request_quit() { m_quit_requested = true; }
+    bool quit_requested() const { return m_quit_requested; }
 
     // Scenes. A load is carried out at the end of the frame; the first request of a
     // frame wins. A number or name that names no scene is reported and ignored.
@@ -196,6 +200,7 @@ private:
     std::string m_scene_name;
     unsigned long long m_next_serial = 1;
     bool m_compact_due = false;
+    bool m_quit_requested = false;
 };
 
 template <class T>

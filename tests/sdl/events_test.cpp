@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 using namespace nk;
 using namespace nk::test;
@@ -152,6 +153,37 @@ TEST_F(SdlEventsTest, LosingFocusOrGoingAwayCancelsEveryTouch) {
         EXPECT_FALSE(input().pointer_down());
         game->frames(1);
         EXPECT_EQ(input().touch_count(), 0);
+    }
+}
+
+TEST_F(SdlEventsTest, TheGamesKeysArriveOncePerPressAndOthersPassBy) {
+    auto key = [](SDL_Keycode sym, Uint8 repeat = 0, Uint16 mod = KMOD_NONE) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = sym;
+        e.key.keysym.mod = mod;
+        e.key.repeat = repeat;
+        return e;
+    };
+    struct Case {
+        SDL_Event event;
+        std::optional<Key> becomes;
+    };
+    const Case cases[] = {{key(SDLK_ESCAPE), Key::Escape},
+                          {key(SDLK_SPACE), Key::Space},
+                          {key(SDLK_RETURN), Key::Enter},
+                          {key(SDLK_KP_ENTER), Key::Enter},
+                          {key(SDLK_r), Key::R},
+                          {key(SDLK_ESCAPE, 1), std::nullopt},
+                          {key(SDLK_r, 0, KMOD_LCTRL), std::nullopt},
+                          {key(SDLK_a), std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(SDL_GetKeyName(c.event.key.keysym.sym));
+        EXPECT_EQ(feed(c.event), c.becomes.has_value());
+        game->frames(1);
+        for (Key k : {Key::Escape, Key::Space, Key::Enter, Key::R}) EXPECT_EQ(input().key_pressed(k), c.becomes == k);
+        game->frames(1);
+        EXPECT_FALSE(c.becomes && input().key_pressed(*c.becomes));  // one frame only
     }
 }
 

@@ -27,6 +27,9 @@ void Input::finger_down(long id, Vec2 px) { push({EventKind::Down, id < 0 ? 0 : 
 void Input::finger_move(long id, Vec2 px) { push({EventKind::Move, id < 0 ? 0 : id, px}); }
 void Input::finger_up(long id, Vec2 px) { push({EventKind::Up, id < 0 ? 0 : id, px}); }
 void Input::cancel_all() { push({EventKind::Cancel, 0, {}}); }
+void Input::key_down(Key key) { m_key_queue.push_back(key); }
+
+bool Input::key_pressed(Key key) const { return std::find(m_keys.begin(), m_keys.end(), key) != m_keys.end(); }
 
 int Input::free_finger_id() const {
     for (int id = 0;; ++id)
@@ -45,6 +48,8 @@ bool is_over(const TouchPhase p) { return p == TouchPhase::Ended || p == TouchPh
 
 void Input::begin_frame() {
     settle_touches();
+    m_keys = std::move(m_key_queue);
+    m_key_queue.clear();
     // Consume events until one would change a touch's phase a second time this frame:
     // that one and everything after it wait for the next frame.
     std::vector<long> changed;  // touches whose phase this frame has set

@@ -15,6 +15,9 @@ class TapArea;
 
 enum class TouchPhase { Began, Moved, Stationary, Ended, Canceled };
 
+// The few keys the game answers. Each is a shortcut for something the pointer can do too.
+enum class Key { Escape, Space, Enter, R };
+
 // One touch as the game sees it this frame. Positions are screen pixels of the drawable
 // area with the origin at the bottom left, y up.
 struct Touch {
@@ -46,6 +49,7 @@ public:
     void finger_move(long id, Vec2 px);
     void finger_up(long id, Vec2 px);
     void cancel_all();  // focus lost: every touch ends as canceled
+    void key_down(Key key);  // a key went down (not a repeat); counted in the next frame
 
     // Reading, for the game.
     int touch_count() const { return static_cast<int>(m_touches.size()); }
@@ -54,6 +58,7 @@ public:
     bool released() const { return m_released; }  // the primary pointer went up this frame
     bool pointer_down() const { return m_pointer_down; }
     Vec2 pointer() const { return m_pointer; }  // last known primary pointer position
+    bool key_pressed(Key key) const;  // the key went down this frame
 
     // A screen point on the play plane, through the main camera (or the default view of
     // size 5 at the origin when there is none).
@@ -108,6 +113,8 @@ private:
 
     Engine& m_engine;
     std::deque<Event> m_queue;
+    std::vector<Key> m_key_queue;
+    std::vector<Key> m_keys;  // pressed this frame
     std::vector<Active> m_active;
     std::vector<Touch> m_touches;
     bool m_pressed = false;

@@ -70,6 +70,21 @@ bool feed_event(Input& input, const SDL_Event& e, const WindowMetrics& m) {
             return true;
         }
         return false;
+    case SDL_KEYDOWN: {
+        if (e.key.repeat) return false;
+        const SDL_Keycode key = e.key.keysym.sym;
+        if (key == SDLK_ESCAPE)
+            input.key_down(Key::Escape);
+        else if (key == SDLK_SPACE)
+            input.key_down(Key::Space);
+        else if (key == SDLK_RETURN || key == SDLK_KP_ENTER)
+            input.key_down(Key::Enter);
+        else if (key == SDLK_r && !(e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)))
+            input.key_down(Key::R);
+        else
+            return false;
+        return true;
+    }
     case SDL_APP_WILLENTERBACKGROUND: input.cancel_all(); return true;
     default: return false;
     }

@@ -31,7 +31,8 @@ Vec2 window_to_screen(Vec2 window_point, const WindowMetrics& metrics);
 Vec2 touch_to_screen(float x, float y, const WindowMetrics& metrics);
 
 // Feeds one SDL event to the engine's input. Left mouse button and motion become mouse
-// input, fingers become touches, losing focus cancels every touch. Mouse events SDL makes
+// input, fingers become touches, losing focus cancels every touch; Escape, Space, Enter
+// and R (first press, not repeats) become key presses. Mouse events SDL makes
 // up from touches, and touches made up from the mouse, are dropped. Returns whether the
 // event was input that was used.
 bool feed_event(Input& input, const SDL_Event& event, const WindowMetrics& metrics);

@@ -58,7 +58,8 @@ bool GameLoop::step(int idle_ms) {
     m_engine.screen() = m_window.screen();
     m_engine.frame(m_window.frame_seconds());
     present(draw());
-    return true;
+    // The game's own Quit: the same clean end as closing the window.
+    return !m_engine.quit_requested();
 }
 
 bool GameLoop::show() {
@@ -71,7 +72,7 @@ bool GameLoop::show() {
         if (!idle(100)) return false;
     m_window.frame_seconds();
     present(draw());
-    return true;
+    return !m_engine.quit_requested();
 }
 
 void GameLoop::present(bool changed) { m_window.present(m_engine.clock().target_fps(), changed); }

@@ -26,7 +26,8 @@ public:
     GameLoop& operator=(const GameLoop&) = delete;
 
     // One turn: events, then a frame, drawn. While suspended it runs no frame and waits up
-    // to `idle_ms` for an event instead of spinning. False once the window is closed.
+    // to `idle_ms` for an event instead of spinning. False once the window is closed or
+    // the game asked to quit.
     bool step(int idle_ms = 100);
     // For a frame someone else ran (a script): events, waits out a suspension, draws.
     // False once the window is closed.
