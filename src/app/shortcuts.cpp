@@ -1,10 +1,10 @@
 #include "app/shortcuts.h"
 
 #include "armory/shop.h"
+#include "core/overlay.h"
 #include "core/replay.h"
 #include "menus/ending.h"
 #include "menus/options.h"
-#include "core/overlay.h"
 #include "platform/engine.h"
 #include "platform/input/button.h"
 #include "platform/input/input.h"

@@ -1,8 +1,8 @@
 // The keyboard's shortcuts on the shipped content: each does what a click does, under the
 // same rules, and the mouse alone stays enough.
 
-#include "../core/level_fixture.h"
 #include "core/god.h"
+#include "core/level_fixture.h"
 #include "platform/input/input.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +32,8 @@ void key(TestGame& game, Key k) {
 
 // Level 7 of the second block, behind its tap-to-start filter.
 std::unique_ptr<TestGame> level_seven() {
-    auto game = std::make_unique<TestGame>(shipped(), std::map<std::string, int>{
-                                                          {"begin", 1}, {"level", 6}, {"points", 40}, {"wepid", 1}});
+    auto game = std::make_unique<TestGame>(
+        shipped(), std::map<std::string, int>{{"begin", 1}, {"level", 6}, {"points", 40}, {"wepid", 1}});
     game->start(7);
     game->seconds(0.6);
     return game;
