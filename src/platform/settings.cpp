@@ -22,6 +22,9 @@ using Values = std::map<std::string, int, std::less<>>;
 
 constexpr std::string_view kFormatName = "nagekiri-settings";
 constexpr int kFormatVersion = 1;
+// The game keeps well under a hundred keys; a store far past these is not its own.
+constexpr std::size_t kMaxKeys = 10'000;
+constexpr std::size_t kMaxBytes = 4u << 20;
 
 // ---------------------------------------------------------------------------------------
 // POSIX file steps
@@ -88,10 +91,18 @@ bool FileOps::rename(const fs::path& from, const fs::path& to) { return ::rename
 
 bool FileOps::flush_dir(const fs::path& dir) { return fsync_path(dir, O_RDONLY | O_DIRECTORY); }
 
-// Qualified calls: a seam that overrides copy should see one step, not three.
+// Qualified calls: a seam that overrides copy should see one step, not four. The copy is
+// written beside `to` and renamed over it, so a kill mid-copy never leaves `to` half written.
 bool FileOps::copy(const fs::path& from, const fs::path& to) {
     std::string data;
-    return FileOps::read_all(from, data) && FileOps::write_all(to, data) && FileOps::flush_file(to);
+    fs::path temp = to;
+    temp += ".tmp";
+    if (FileOps::read_all(from, data) && FileOps::write_all(temp, data) && FileOps::flush_file(temp) &&
+        FileOps::rename(temp, to))
+        return true;
+    std::error_code ec;
+    fs::remove(temp, ec);
+    return false;
 }
 
 FileOps& FileOps::real() {
@@ -168,8 +179,14 @@ std::string json_quoted(std::string_view key) {
 // duplicates, so one means the file was edited or damaged.
 class DuplicateKeyCheck {
 public:
-    bool operator()(int, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+    bool operator()(int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
         using E = nlohmann::json::parse_event_t;
+        // A store is two levels deep; anything far deeper is dropped unread, so nothing
+        // walks it recursively (a message that shows a value would).
+        if (depth > kMaxDepth) {
+            if (m_error.empty()) m_error = "nested deeper than " + std::to_string(kMaxDepth) + " levels";
+            return false;
+        }
         switch (event) {
         case E::object_start:
             m_objects.push_back(
@@ -193,6 +210,7 @@ public:
     const std::string& error() const { return m_error; }
 
 private:
+    static constexpr int kMaxDepth = 64;
     struct Open {
         std::string where;
         std::set<std::string> seen;
@@ -255,6 +273,10 @@ bool check_shape(const nlohmann::json& doc, Values& out, std::string& error) {
         return false;
     }
 
+    if (values->size() > kMaxKeys) {
+        error = "\"values\": " + std::to_string(values->size()) + " keys, at most " + std::to_string(kMaxKeys);
+        return false;
+    }
     Values parsed;
     for (const auto& [key, value] : values->items()) {
         int i = 0;
@@ -284,7 +306,11 @@ std::string Settings::serialise(const Values& values) {
     doc["format"] = kFormatName;
     doc["version"] = kFormatVersion;
     doc["values"] = nlohmann::ordered_json::object();
-    for (const auto& [key, value] : values) doc["values"][key] = value;
+    // Appended in the map's order: the keys are unique already, and a lookup per key would
+    // make a save quadratic in the number of keys.
+    auto& listed = doc["values"].get_ref<nlohmann::ordered_json::object_t&>();
+    listed.reserve(values.size());
+    for (const auto& [key, value] : values) listed.emplace_back(key, value);
     doc["checksum"] = hex8(crc32(canonical_dump(sorted)));
     return doc.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
@@ -292,6 +318,10 @@ std::string Settings::serialise(const Values& values) {
 bool Settings::parse(const std::string& text, Values& out, std::string& error) {
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
         error = "empty file";
+        return false;
+    }
+    if (text.size() > kMaxBytes) {
+        error = "too large: " + std::to_string(text.size()) + " bytes, at most " + std::to_string(kMaxBytes);
         return false;
     }
     DuplicateKeyCheck duplicates;
@@ -347,6 +377,16 @@ Loaded load_one(FileOps& ops, const fs::path& file, Values& out, std::string& er
     return Settings::parse(text, out, error) ? Loaded::ok : Loaded::bad;
 }
 
+// The first save would replace a damaged file, and it may still hold what a person could
+// recover by hand: a copy stays beside it. Returns what to add to the message.
+std::string keep_damaged(FileOps& ops, const fs::path& file) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) return "";
+    const fs::path copy = with_suffix(file, ".damaged");
+    if (!ops.copy(file, copy)) return "; no copy of it could be kept";
+    return "; kept a copy as " + copy.string();
+}
+
 void report(const fs::path& file, const std::string& what) {
     std::fprintf(stderr, "settings: %s: %s\n", file.c_str(), what.c_str());
 }
@@ -366,9 +406,11 @@ void Settings::load() {
             return;
         }
         m_values.clear();
+        if (main == Loaded::bad) file_error += keep_damaged(*m_ops, m_file);
         const fs::path backup = with_suffix(m_file, ".bak");
         std::string backup_error;
         const Loaded bak = load_one(*m_ops, backup, m_values, backup_error);
+        if (bak == Loaded::bad) backup_error += keep_damaged(*m_ops, backup);
         if (main == Loaded::missing && bak == Loaded::missing) return;  // first run
         if (main == Loaded::missing) file_error = "missing";
         if (bak == Loaded::ok) {
@@ -437,7 +479,12 @@ bool Settings::write_file() {
     if (ec) return fail("cannot create the folder");
     if (!m_ops->write_all(temp, serialise(m_values))) return fail("cannot write the new file");
     if (!m_ops->flush_file(temp)) return fail("cannot flush the new file");
-    if (m_file_good && !m_ops->copy(m_file, backup)) return fail("cannot keep the backup");
+    // The backup is a second line of defence; without it the new file is still written
+    // (a folder in its place would otherwise stop every save from then on).
+    if (m_file_good && !m_ops->copy(m_file, backup) && !m_backup_reported) {
+        report(m_file, "cannot keep the backup " + backup.string() + "; saving without it");
+        m_backup_reported = true;
+    }
     if (!m_ops->rename(temp, m_file)) return fail("cannot replace the file");
     m_file_good = true;
     if (!m_ops->flush_dir(dir)) {

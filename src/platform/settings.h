@@ -30,8 +30,9 @@ public:
 // before, and `<file>.tmp` is the scratch file a save writes first. A save never
 // modifies `<file>` in place, so a failed or interrupted save leaves it holding exactly
 // the old values or exactly the new ones. Loading takes the file, else the backup, else
-// starts empty, printing one line on standard error for each fallback. Nothing here
-// throws or stops the game.
+// starts empty, printing one line on standard error for each fallback; a damaged file is
+// first copied to `<file>.damaged` (or `<file>.bak.damaged`). Nothing here throws or stops
+// the game.
 class Settings {
 public:
     Settings();  // memory only: save() keeps values, writes nothing
@@ -68,6 +69,7 @@ private:
     // True while `m_file` is known to hold a good save; a damaged one must not become
     // the backup.
     bool m_file_good = false;
+    bool m_backup_reported = false;  // a backup that cannot be kept is said once
     std::function<void(const Settings&)> m_save_listener;
 };
 

@@ -370,6 +370,77 @@ TEST_F(SettingsTest, SaveAfterFallingBackKeepsTheGoodBackup) {
     EXPECT_EQ(values, kOlder);
 }
 
+// A backup that cannot be kept (here a folder in its place) is said once; the saves go on.
+TEST_F(SettingsTest, ABackupThatCannotBeKeptDoesNotStopTheSaves) {
+    save_history(m_file, kOlder, kCurrent);
+    fs::remove(m_backup);
+    fs::create_directory(m_backup);
+    Settings s(m_file);
+    std::string err;
+    for (int level : {21, 22}) {
+        s.set("level", level);
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(s.save());
+        err += ::testing::internal::GetCapturedStderr();
+        Values values;
+        EXPECT_EQ(load_capturing(m_file, values), "");
+        EXPECT_EQ(values, s.values());
+    }
+    expect_one_line(err, m_file, "cannot keep the backup " + m_backup.string(), "saving without it");
+    EXPECT_TRUE(fs::is_directory(m_backup));
+    EXPECT_FALSE(fs::exists(m_backup.string() + ".tmp"));
+}
+
+// The first save would replace a damaged store: its bytes are kept beside it first.
+TEST_F(SettingsTest, ADamagedStoreIsKeptBesideItBeforeAnySave) {
+    save_history(m_file, kOlder, kCurrent);
+    const std::string truncated = read_text(m_file).substr(0, 60);
+    write_text(m_file, truncated);
+    const std::string backup_damage = Settings::serialise(kOlder).substr(0, 30);
+    write_text(m_backup, backup_damage);
+    ::testing::internal::CaptureStderr();
+    Settings s(m_file);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    const auto split = err.find('\n') + 1;
+    expect_one_line(err.substr(0, split), m_file, "; kept a copy as " + m_file.string() + ".damaged",
+                    "trying the backup");
+    expect_one_line(err.substr(split), m_backup, "; kept a copy as " + m_backup.string() + ".damaged",
+                    "starting with empty settings");
+    s.set("level", 3);
+    ASSERT_TRUE(s.save());
+    ASSERT_TRUE(s.save());
+    EXPECT_EQ(read_text(m_file.string() + ".damaged"), truncated);
+    EXPECT_EQ(read_text(m_backup.string() + ".damaged"), backup_damage);
+}
+
+// Far past any real store: refused with a line, not minutes of work.
+TEST_F(SettingsTest, StoresPastTheLimitsAreRefused) {
+    Values many;
+    for (int i = 0; i < 10'001; ++i) many["k" + std::to_string(i)] = i;
+    const struct {
+        const char* name;
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {"too many keys", Settings::serialise(many), "\"values\": 10001 keys, at most 10000"},
+        {"too deep", file_with("{\"a\": " + std::string(100'000, '[') + std::string(100'000, ']') + "}"),
+         "nested deeper than 64 levels"},
+        {"too large", std::string(5u << 20, ' ') + "{}", "too large"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Values values;
+        std::string error;
+        EXPECT_FALSE(Settings::parse(c.text, values, error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+    many.erase("k0");
+    Values values;
+    std::string error;
+    EXPECT_TRUE(Settings::parse(Settings::serialise(many), values, error)) << error;
+    EXPECT_EQ(values, many);
+}
+
 // Whichever step fails, the file holds exactly the old or exactly the new values, the
 // store keeps the new ones, and the next save puts them on disk.
 TEST_F(SettingsTest, FailedSaveLeavesOldOrNewValuesOnDisk) {
@@ -379,8 +450,9 @@ TEST_F(SettingsTest, FailedSaveLeavesOldOrNewValuesOnDisk) {
         const char* name;
         const Values* on_disk;
     } cases[] = {
-        {Step::write, "write", &kCurrent},       {Step::flush_file, "flush file", &kCurrent},
-        {Step::copy, "copy", &kCurrent},         {Step::rename, "rename", &kCurrent},
+        {Step::write, "write", &kCurrent},
+        {Step::flush_file, "flush file", &kCurrent},
+        {Step::rename, "rename", &kCurrent},
         {Step::flush_dir, "flush dir", &kNewer},
     };
     for (const auto& c : cases) {
