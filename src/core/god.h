@@ -62,6 +62,14 @@ public:
     void Gostraight();
     void Delete();
 
+    // Why a try failed, told on the closing curtain. The first reason given in a scene is
+    // the one told: a bystander knocked over by a weapon that then runs out is a bystander.
+    enum class Failure { None, Bystander, Weapons, Time, GaveUp };
+    void failed_by(Failure why) {
+        if (failure == Failure::None) failure = why;
+    }
+    Failure failure_reason() const { return failure; }
+
     // Play is live while `allow` is set: the overlay, the tutorial and the buttons hold
     // it while they are up and release it when they go.
     void hold_play() { allow = false; }
@@ -94,6 +102,10 @@ private:
     Sequence Ending();
     Sequence Replay2();
     bool show_rate_prompt();
+    // Writes the reason, and what the failure does to the block, on the closing curtain.
+    void tell_failure();
+
+    Failure failure = Failure::None;
 };
 
 }  // namespace nk

@@ -8,6 +8,7 @@
 #include "core/progress_rules.h"
 #include "core/run_state.h"
 #include "core/scene_calls.h"
+#include "platform/graphics/sprite.h"
 #include "platform/input/button.h"
 #include "platform/settings.h"
 
@@ -31,7 +32,10 @@ Sequence GOD::Ending() {
     allow = false;
     // The last weapon may still be in the air: give it time to finish the level.
     co_await wait(static_cast<double>(endlag) + 2.475);
-    if (count > 0) Replay();
+    if (count > 0) {
+        failed_by(Failure::Weapons);
+        Replay();
+    }
 }
 
 // Holds the win while the rate prompt is up; the prompt's answer calls Runout. Without a
@@ -92,6 +96,38 @@ Sequence GOD::New() {
     }
 }
 
+std::string failure_line(GOD::Failure why) {
+    switch (why) {
+    case GOD::Failure::Bystander: return "A bystander was hit";
+    case GOD::Failure::Weapons: return "The weapons ran out";
+    case GOD::Failure::Time: return "The time ran out";
+    case GOD::Failure::GaveUp: return "Try given up";
+    case GOD::Failure::None: break;
+    }
+    return "";
+}
+
+// The curtain's "Reason" line (and the "Block" line under it) are plain text set before
+// the curtain shows; a curtain without them tells nothing.
+void GOD::tell_failure() {
+    Object* curtain = blackin.get();
+    if (!curtain) return;
+    Engine& e = engine();
+    std::string block;
+    if (e.scene_number() != 1) {
+        if (run().strivecounter >= kTriesPerBlock)
+            block = "Back to the previous block";
+        else if (run().strivecounter == kTriesPerBlock - 1)
+            block = "Last try of this block next: one more miss sends you back a block";
+    }
+    for (Object* child : curtain->children()) {
+        Text* text = child->get<Text>();
+        if (!text) continue;
+        if (child->name == "Reason") text->text = failure_line(failure);
+        if (child->name == "Block") text->text = block;
+    }
+}
+
 Sequence GOD::Playagain() {
     if (!plyagain) co_return;
     plyagain = false;
@@ -100,6 +136,7 @@ Sequence GOD::Playagain() {
     // A level whose targets are all done is not restarted, though the try counts.
     if (count <= 0) co_return;
     co_await wait(0.15);
+    tell_failure();
     set_active(blackin, true);
     co_await wait(0.85);
     Engine& e = engine();

@@ -47,6 +47,7 @@ Sequence Countdown::Counter() {
         seconds = 0;
         play_state(countscale, "Default");
         if (GOD* g = god.get(); g && g->count != 0) {
+            g->failed_by(GOD::Failure::Time);
             g->Replay();
             show_text(countdown, "FAIL");
         }

@@ -49,6 +49,7 @@ void Replay::ButtonActive() {
         once = false;
     }
     if (Sprite* sprite = object().get<Sprite>()) sprite->color = {0.0f, 0.0f, 0.0f, 0.5f};
+    g->failed_by(GOD::Failure::GaveUp);
     g->No();
 }
 

@@ -27,6 +27,13 @@ void Kimono::start() {
 
 namespace {
 const Body* body_of(const Object* o) { return o ? o->get<Body>() : nullptr; }
+
+void hit(const Ref<GOD>& god) {
+    if (GOD* g = god.get()) {
+        g->failed_by(GOD::Failure::Bystander);
+        g->Replay();
+    }
+}
 }  // namespace
 
 void Kimono::fixed_update() {
@@ -72,12 +79,12 @@ void Kimono::on_trigger_enter(Object& other) {
         raise_count();
         if (Kimonof* f = kimonof.get()) f->veloci = striking(&object(), m_own_before);
         fall();
-        if (GOD* g = god.get()) g->Replay();
+        hit(god);
     }
     if (is_weapon_tag(other.tag) || (other.tag == "Fruit" && object().tag == "Cannon")) {
         raise_count();
         fall();
-        if (GOD* g = god.get()) g->Replay();
+        hit(god);
     }
 }
 
@@ -86,7 +93,10 @@ void Kimono::on_contact(const Contact& contact) {
     raise_count();
     if (Kimonof* f = kimonof.get()) f->veloci = striking(&object(), m_own_before);
     fall();
-    if (GOD* g = god.get()) g->ReplayOut();
+    if (GOD* g = god.get()) {
+        g->failed_by(GOD::Failure::Bystander);
+        g->ReplayOut();
+    }
 }
 
 void Kimonos::describe(Describer<Kimonos>& d) { d.field("kimonof", &Kimonos::kimonof); }

@@ -138,3 +138,14 @@ TEST(ShortcutsTest, EscapeLeavesTheShopEndingAndEpisodeScreensByTheirWayBack) {
         EXPECT_EQ(game.loads().back().second, c.lands_in);
     }
 }
+
+TEST(ShortcutsTest, AGivenUpTryIsToldOnTheShippedCurtain) {
+    auto game = level_seven();
+    key(*game, Key::Space);
+    game->seconds(0.5);
+    game->run().strivecounter = 1;
+    key(*game, Key::R);
+    game->seconds(0.9);
+    EXPECT_EQ(text_of(*game, "Reason"), "Try given up");
+    EXPECT_EQ(text_of(*game, "Block"), "Last try of this block next: one more miss sends you back a block");
+}

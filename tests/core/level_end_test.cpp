@@ -312,3 +312,62 @@ TEST_F(LevelEndTest, ABlockFromFirstLevelToShop) {
     EXPECT_EQ(game->settings().get("points"), 150);
     EXPECT_EQ(game->run().strivecounter, 0);
 }
+
+namespace {
+
+// A closing curtain with the two lines a failed try writes on.
+json telling_curtain() {
+    auto line = [](const char* name) { return json{{"name", name}, {"components", {{{"type", "Text"}}}}}; };
+    return {{"id", "telling"},
+            {"name", "Telling Curtain"},
+            {"active", false},
+            {"children", {line("Reason"), line("Block")}}};
+}
+
+}  // namespace
+
+TEST(FailureReasonTest, TheCurtainSaysWhyTheTryFailedAndWhatItDoesToTheBlock) {
+    using F = GOD::Failure;
+    struct Case {
+        int scene;
+        int tries_used;
+        F first, second;
+        const char* reason;
+        const char* block;
+    };
+    const char* last = "Last try of this block next: one more miss sends you back a block";
+    const Case cases[] = {
+        {7, 0, F::GaveUp, F::None, "Try given up", ""},
+        {7, 1, F::Time, F::None, "The time ran out", last},
+        {7, 2, F::Weapons, F::None, "The weapons ran out", "Back to the previous block"},
+        // The first reason is the one told.
+        {7, 0, F::Bystander, F::Weapons, "A bystander was hit", ""},
+        // Level 1 never sends anyone back.
+        {1, 1, F::GaveUp, F::None, "Try given up", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reason);
+        FixtureContent fixture;
+        auto game = start_level(fixture, c.scene, {{"level", c.scene == 1 ? 1 : 6}}, {{"blackin", "telling"}},
+                                json::array({telling_curtain()}));
+        game->run().strivecounter = c.tries_used;
+        GOD& god = god_of(*game);
+        god.failed_by(c.first);
+        if (c.second != F::None) god.failed_by(c.second);
+        god.Replay();
+        EXPECT_EQ(text_of(*game, "Reason"), "");  // not before the curtain falls
+        game->seconds(0.2);
+        EXPECT_TRUE(game->find("Telling Curtain")->active());
+        EXPECT_EQ(text_of(*game, "Reason"), c.reason);
+        EXPECT_EQ(text_of(*game, "Block"), c.block);
+    }
+}
+
+TEST(FailureReasonTest, TheLastWeaponThrownWithTargetsLeftIsTold) {
+    FixtureContent fixture;
+    auto game = start_level(fixture, 7, {{"level", 6}}, {{"blackin", "telling"}, {"knifecount", 1}},
+                            json::array({telling_curtain()}));
+    god_of(*game).Knife();
+    game->seconds(2.8);
+    EXPECT_EQ(text_of(*game, "Reason"), "The weapons ran out");
+}
