@@ -70,7 +70,7 @@ std::shared_ptr<Content> Content::load(const fs::path& root, std::vector<std::st
     c->load_templates(errors);
     c->load_art(errors);
     for (const auto& e : fs::directory_iterator(c->m_root / "sounds", ec))
-        if (e.path().extension() == ".json") c->m_sounds.push_back(e.path().stem().string());
+        if (e.path().extension() == ".json" && e.is_regular_file()) c->m_sounds.push_back(e.path().stem().string());
     std::sort(c->m_sounds.begin(), c->m_sounds.end());
     if (fs::is_directory(c->m_root / "animations")) c->m_animations->load_dir(c->m_root / "animations", errors);
     return c;

@@ -204,6 +204,43 @@ TEST(LoaderTest, CheckFindsErrorsInEveryFile) {
                                         "content/templates/broken.json: object \"B\": Probe.x: no such field"}));
 }
 
+// What the game would only find while running (or never start with) fails the check.
+TEST(LoaderTest, CheckFindsWhatOnlyRunningWouldFind) {
+    {
+        SCOPED_TRACE("no scenes");
+        FixtureContent fixture;
+        fixture.load();
+        EXPECT_EQ(check_content(fixture.root(), test_registry()),
+                  std::vector<std::string>{"content/scenes.json: scenes: expected at least one scene"});
+    }
+    {
+        SCOPED_TRACE("unknown draw layers");
+        FixtureContent fixture;
+        fixture.file("templates/label.json",
+                     R"({"object": {"name": "L", "components": [{"type": "Text", "text": "x", "layer": "Top"}]}})");
+        fixture.scene("Main", R"({"objects": [{"name": "a", "children": [
+            {"name": "b", "components": [{"type": "Sprite", "layer": "Fronts"}]}]}]})");
+        fixture.load();
+        const std::string known =
+            "expected a draw layer (\"Background\", \"Default\", \"Katana\", \"Trigger\", \"UI\")";
+        EXPECT_EQ(check_content(fixture.root(), test_registry()),
+                  (std::vector<std::string>{
+                      "content/scenes/Main.json: object \"a/b\": Sprite.layer: " + known + ", got \"Fronts\"",
+                      "content/templates/label.json: object \"L\": Text.layer: " + known + ", got \"Top\""}));
+    }
+    {
+        SCOPED_TRACE("a sound that is a folder");
+        FixtureContent fixture;
+        fixture.scene("Main", R"({"objects": []})");
+        fixture.load();
+        std::filesystem::create_directories(fixture.root() / "sounds" / "boom.json");
+        const auto errors = check_content(fixture.root(), test_registry());
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0],
+                  (fixture.root() / "sounds" / "boom.json").string() + ": is not a file, expected a sound definition");
+    }
+}
+
 TEST(LoaderTest, ShippedContentIsClean) {
     const auto errors = check_content(std::filesystem::path(NK_SOURCE_DIR) / "content", game_registry());
     EXPECT_TRUE(errors.empty()) << errors.front();

@@ -10,6 +10,7 @@
 #include "platform/audio/synth.h"
 #include "platform/content.h"
 #include "platform/describe.h"
+#include "platform/graphics/graphics.h"
 #include "platform/input/button.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics.h"
@@ -218,6 +219,11 @@ public:
 std::vector<std::string> check_content(const fs::path& root, const Registry& registry) {
     std::vector<std::string> errors;
     auto content = Content::load(root, errors);
+    // The game cannot start without a scene; a readable list with none is no content.
+    const std::string list = content->display(content->root() / "scenes.json");
+    if (content->scene_count() == 0 &&
+        std::none_of(errors.begin(), errors.end(), [&](const std::string& e) { return e.rfind(list, 0) == 0; }))
+        errors.push_back(list + ": scenes: expected at least one scene");
     CollectingListener listener;
     listener.lines = &errors;
     Settings settings;
@@ -240,6 +246,7 @@ std::vector<std::string> check_content(const fs::path& root, const Registry& reg
             // Shapes and hinges are only looked at when they join the world, which a check never does.
             for (Object* r : roots) {
                 validate_physics(*r, content->project(), file, errors);
+                validate_draw_layers(*r, content->project(), file, errors);
                 // Only in scenes: a template's button is often bound to a target the scene sets.
                 validate_buttons(*r, file, errors);
                 check_animators(*r);
@@ -253,6 +260,7 @@ std::vector<std::string> check_content(const fs::path& root, const Registry& reg
             Object* o = loader.read_template(name, nullptr);
             loader.finish();
             if (o) validate_physics(*o, content->project(), content->display(content->template_file(name)), errors);
+            if (o) validate_draw_layers(*o, content->project(), content->display(content->template_file(name)), errors);
             if (o) check_animators(*o);
             if (o) engine.destroy(o);
             engine.frame(0.0);

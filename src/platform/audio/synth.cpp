@@ -419,7 +419,12 @@ bool SoundLibrary::load_dir(const std::filesystem::path& dir, std::vector<std::s
     std::error_code ec;
     std::vector<fs::path> files;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-        if (it->path().extension() == ".json" && it->is_regular_file()) files.push_back(it->path());
+        if (it->path().extension() == ".json") {
+            if (it->is_regular_file())
+                files.push_back(it->path());
+            else
+                errors.push_back(it->path().string() + ": is not a file, expected a sound definition");
+        }
     if (ec) {
         errors.push_back(dir.string() + ": cannot read the sound folder: " + ec.message());
         return false;

@@ -7,6 +7,7 @@
 #include "platform/graphics/sprite.h"
 #include "platform/input/button.h"
 #include "platform/physics/physics.h"
+#include "platform/physics/shapes.h"
 
 #include <algorithm>
 
@@ -83,13 +84,20 @@ DrawPose GraphicsSystem::draw_pose(const Object& object) const {
     return pose;
 }
 
+namespace {
+std::string known_layers(const ProjectSettings& project) {
+    std::string known;
+    for (const std::string& l : project.draw_layers) known += (known.empty() ? "\"" : ", \"") + l + "\"";
+    return known;
+}
+}  // namespace
+
 int GraphicsSystem::layer_index(const Component& component, const std::string& layer) {
     const ProjectSettings& project = m_engine.content().project();
     const int index = project.draw_layer(layer);
     if (index >= 0) return index;
     if (m_reported_layers.insert(layer).second) {
-        std::string known;
-        for (const std::string& l : project.draw_layers) known += (known.empty() ? "\"" : ", \"") + l + "\"";
+        const std::string known = known_layers(project);
         std::string where = "scene \"" + m_engine.scene_name() + "\"";
         if (const SceneEntry* entry = m_engine.content().scene(m_engine.scene_number()))
             where = m_engine.content().display(m_engine.content().root() / entry->file);
@@ -147,6 +155,24 @@ std::vector<DrawItem> GraphicsSystem::collect() {
     std::vector<DrawItem> out;
     collect(out);
     return out;
+}
+
+void validate_draw_layers(const Object& root, const ProjectSettings& project, const std::string& file,
+                          std::vector<std::string>& errors) {
+    for (const auto& c : root.components()) {
+        const std::string* layer = nullptr;
+        if (const auto* s = dynamic_cast<const Sprite*>(c.get()))
+            layer = &s->layer;
+        else if (const auto* t = dynamic_cast<const Trail*>(c.get()))
+            layer = &t->layer;
+        else if (const auto* x = dynamic_cast<const Text*>(c.get()))
+            layer = &x->layer;
+        if (!layer || project.draw_layer(*layer) >= 0) continue;
+        const std::string type = c->class_info() ? c->class_info()->name : "Sprite";
+        errors.push_back(file + ": " + object_where(root) + ": " + type + ".layer: expected a draw layer (" +
+                         known_layers(project) + "), got \"" + *layer + "\"");
+    }
+    for (const Object* child : root.children()) validate_draw_layers(*child, project, file, errors);
 }
 
 }  // namespace nk

@@ -91,4 +91,11 @@ private:
 // The tint a button's state gives its sprite; white for objects without a button.
 Color button_tint(const Object& object);
 
+struct ProjectSettings;
+
+// Appends one line for every sprite, trail or text under `root` whose draw layer the
+// project does not list (drawing would only find it, and fall back to "Default").
+void validate_draw_layers(const Object& root, const ProjectSettings& project, const std::string& file,
+                          std::vector<std::string>& errors);
+
 }  // namespace nk
