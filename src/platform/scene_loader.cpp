@@ -4,6 +4,7 @@
 #include "platform/content.h"
 #include "platform/engine.h"
 #include "platform/engine_internal.h"
+#include "platform/physics/body.h"
 
 #include <set>
 
@@ -72,7 +73,32 @@ std::string SceneLoader::object_where(const Object& o) const {
     return "object \"" + path + "\"";
 }
 
+namespace {
+// A scene holds a few dozen bodies; a thousand piled on one another take minutes a frame.
+constexpr std::size_t kMaxSceneBodies = 256;
+
+std::size_t count_bodies(const Object& o) {
+    std::size_t n = 0;
+    for (const auto& c : o.components())
+        if (dynamic_cast<const Body*>(c.get())) ++n;
+    for (const Object* child : o.children()) n += count_bodies(*child);
+    return n;
+}
+}  // namespace
+
 std::vector<Object*> SceneLoader::read_scene(const json& scene, const std::string& file) {
+    std::vector<Object*> roots = read_scene_objects(scene, file);
+    std::size_t bodies = 0;
+    for (const Object* r : roots) bodies += count_bodies(*r);
+    if (bodies <= kMaxSceneBodies) return roots;
+    ++m_errors;
+    m_sink(file + ": " + std::to_string(bodies) + " bodies, at most " + std::to_string(kMaxSceneBodies) +
+           "; the scene is left empty");
+    for (Object* r : roots) m_engine.destroy(r);
+    return {};
+}
+
+std::vector<Object*> SceneLoader::read_scene_objects(const json& scene, const std::string& file) {
     std::vector<Object*> roots;
     Scope& scope = new_scope(file);
     m_place = Place{&scope, "", ""};

@@ -42,6 +42,7 @@ public:
     bool has_content(ContentKind kind, const std::string& name) const override;
 
 private:
+    std::vector<Object*> read_scene_objects(const nlohmann::json& scene, const std::string& file);
     using IdMap = std::map<std::string, Object*, std::less<>>;
     struct Scope {
         std::string file;

@@ -241,6 +241,24 @@ TEST(LoaderTest, CheckFindsWhatOnlyRunningWouldFind) {
     }
 }
 
+// A thousand bodies piled up took minutes a frame: past the limit the scene loads empty,
+// says why, and the game goes on.
+TEST(LoaderTest, AScenePastTheBodyLimitLoadsEmptyWithOneLine) {
+    json objects = json::array();
+    for (int i = 0; i < 1000; ++i)
+        objects.push_back({{"name", "b" + std::to_string(i)},
+                           {"components", {{{"type", "Body"}}, {{"type", "CircleCollider"}, {"radius", 1}}}}});
+    FixtureContent fixture;
+    fixture.scene("Pile", json{{"objects", objects}});
+    TestGame game(fixture.load());
+    game.start(0);
+    game.frames(120);
+    EXPECT_EQ(game.errors(),
+              std::vector<std::string>{"content/scenes/Pile.json: 1000 bodies, at most 256; the scene is left empty"});
+    EXPECT_FALSE(game.find("b0"));
+    EXPECT_EQ(check_content(fixture.root(), test_registry()), game.errors());
+}
+
 TEST(LoaderTest, ShippedContentIsClean) {
     const auto errors = check_content(std::filesystem::path(NK_SOURCE_DIR) / "content", game_registry());
     EXPECT_TRUE(errors.empty()) << errors.front();
