@@ -8,6 +8,7 @@
 #include "platform/audio/audio.h"
 #include "platform/content.h"
 #include "platform/json_text.h"
+#include "platform/preferences.h"
 #include "platform/sdl/audio_device.h"
 #include "platform/sdl/events.h"
 #include "platform/sdl/game_loop.h"
@@ -24,6 +25,7 @@
 
 #include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -63,6 +65,29 @@ fs::path settings_file(const Options& o) {
         return {};
     }
     return dir / "settings.json";
+}
+
+// The player's preferences: --data-dir's folder, else the configuration folder
+// ($XDG_CONFIG_HOME, else ~/.config) under nagekiri/.
+fs::path preferences_file(const Options& o) {
+    fs::path dir;
+    if (o.data_dir) {
+        dir = *o.data_dir;
+    } else if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
+        dir = fs::path(xdg) / "nagekiri";
+    } else if (const char* home = std::getenv("HOME"); home && *home) {
+        dir = fs::path(home) / ".config" / "nagekiri";
+    } else {
+        std::cerr << "nagekiri: no configuration folder (HOME is not set); settings are not kept\n";
+        return {};
+    }
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        std::cerr << dir.string() << ": cannot be created (" << ec.message() << "); settings are not kept\n";
+        return {};
+    }
+    return dir / "preferences.json";
 }
 
 // A simulator script for the window: the starting state and its steps.
@@ -109,13 +134,15 @@ std::uint64_t fresh_seed() {
 
 // The game: engine, settings and an event log that only passes content errors on.
 std::unique_ptr<nk::Session> make_session(std::shared_ptr<const nk::Content> content, const Options& o,
-                                          const Script* script, fs::path settings, nk::Screen screen) {
+                                          const Script* script, fs::path settings, nk::Screen screen,
+                                          nk::Preferences* preferences = nullptr) {
     nk::SessionConfig config;
     config.content = std::move(content);
     config.registry = &nk::game_registry();
     config.settings_file = std::move(settings);
     config.seed = o.seed ? *o.seed : script && script->header.seed ? *script->header.seed : fresh_seed();
     config.screen = screen;
+    config.preferences = preferences;
     if (script) config.settings = script->header.settings;
     auto session = std::make_unique<nk::Session>(std::move(config));
     session->recorder().on_event = [](const nk::GameEvent& e) {
@@ -178,10 +205,19 @@ int run_window(std::shared_ptr<const nk::Content> content, const Options& o, con
     int code = 0;
     {
         std::string error;
+        const fs::path prefs_file = preferences_file(o);
+        nk::Preferences prefs = prefs_file.empty() ? nk::Preferences() : nk::Preferences(prefs_file);
         nk::WindowOptions wo;
         wo.width = o.width;
         wo.height = o.height;
-        wo.fullscreen = o.fullscreen;
+        // --size wins over the remembered window; the remembered place only goes with its size.
+        if (auto place = prefs.window_place(); place && !o.size_given) {
+            wo.width = place->width;
+            wo.height = place->height;
+            wo.x = place->x;
+            wo.y = place->y;
+        }
+        wo.fullscreen = o.fullscreen || prefs.fullscreen();
         wo.renderer = renderer.kind;
         auto window = nk::Window::open(wo, error);
         if (!window) {
@@ -191,7 +227,7 @@ int run_window(std::shared_ptr<const nk::Content> content, const Options& o, con
         }
         std::cerr << "nagekiri: drawing with SDL's " << window->renderer_name() << " renderer (" << renderer.reason
                   << ")\n";
-        auto session = make_session(content, o, script, settings_file(o), window->screen());
+        auto session = make_session(content, o, script, settings_file(o), window->screen(), &prefs);
         nk::Engine& engine = session->engine();
         engine.set_url_opener([](const std::string& url) { SDL_OpenURL(url.c_str()); });
         // Before the first scene, so its music already reaches the speakers.
@@ -226,6 +262,15 @@ int run_window(std::shared_ptr<const nk::Content> content, const Options& o, con
         }
         // Voices end before the device closes.
         engine.audio().set_sink(nullptr);
+        // The window comes back where the player left it; a fullscreen window keeps the last
+        // windowed place.
+        if (!window->fullscreen()) {
+            nk::Preferences::WindowPlace place;
+            SDL_GetWindowPosition(window->sdl_window(), &place.x, &place.y);
+            SDL_GetWindowSize(window->sdl_window(), &place.width, &place.height);
+            prefs.set_window_place(place);
+        }
+        prefs.save();
     }
     SDL_Quit();
     return code;

@@ -9,6 +9,8 @@
 #include "platform/input/button.h"
 #include "platform/input/input.h"
 
+#include <string>
+
 namespace nk {
 
 namespace {
@@ -26,14 +28,26 @@ Object* open_panel(const Menu& menu) {
     return panel && panel->active() ? panel : nullptr;
 }
 
+Object* active_named(Object& root, const std::string& name) {
+    if (!root.active()) return nullptr;
+    if (root.name == name) return &root;
+    for (Object* child : root.children())
+        if (Object* found = active_named(*child, name)) return found;
+    return nullptr;
+}
+
 // Closes the open sheet: a close button if the sheet has one, else its way back (a
-// confirmation's "No").
+// confirmation's "No", the settings' "Back").
 void close(Object& panel) {
     if (auto* resume = panel.get_in_children<Backshadow>()) {
         press(&resume->object());
         return;
     }
-    if (auto* back = panel.get_in_children<No>()) press(&back->object());
+    if (auto* back = panel.get_in_children<No>()) {
+        press(&back->object());
+        return;
+    }
+    press(active_named(panel, "Back Link"));
 }
 
 void escape(Engine& engine) {

@@ -4,6 +4,8 @@
 #include "core/run_state.h"
 #include "core/scene_calls.h"
 #include "platform/audio/audio.h"
+#include "platform/graphics/sprite.h"
+#include "platform/preferences.h"
 
 namespace nk {
 
@@ -131,6 +133,69 @@ void Quit::describe(Describer<Quit>& d) { d.field("go", &Quit::go).method("Butto
 void Quit::ButtonActive() {
     click(go);
     engine().request_quit();
+}
+
+void apply_volumes(Engine& engine) {
+    const Preferences& p = engine.preferences();
+    const float top = static_cast<float>(Preferences::kMaxVolume);
+    engine.audio().set_group_volumes(static_cast<float>(p.music_volume()) / top,
+                                     static_cast<float>(p.effects_volume()) / top);
+}
+
+void AimAid::follow() {
+    const bool on = engine().preferences().aim_aid();
+    for (Object* child : object().children())
+        if (child->active_self() != on) child->set_active(on);
+}
+
+void Preference::describe(Describer<Preference>& d) {
+    d.field("setting", &Preference::setting)
+        .field("step", &Preference::step)
+        .field("value", &Preference::value)
+        .field("go", &Preference::go)
+        .method("ButtonActive", &Preference::ButtonActive);
+}
+
+void Preference::start() { show(); }
+
+void Preference::ButtonActive() {
+    click(go);
+    Preferences& p = engine().preferences();
+    if (setting == "music")
+        p.set_music_volume(p.music_volume() + step);
+    else if (setting == "effects")
+        p.set_effects_volume(p.effects_volume() + step);
+    else if (setting == "fullscreen")
+        p.set_fullscreen(!p.fullscreen());
+    else if (setting == "aim_aid")
+        p.set_aim_aid(!p.aim_aid());
+    else
+        return;
+    apply_volumes(engine());
+    p.save();
+    // The row's other button shows the same value.
+    std::vector<Preference*> rows;
+    for (const auto& o : engine().objects()) {
+        rows.clear();
+        o->get_all(rows);
+        for (Preference* r : rows)
+            if (r->setting == setting && r->live()) r->show();
+    }
+}
+
+void Preference::show() {
+    Object* o = value.get();
+    Text* text = o ? o->get<Text>() : nullptr;
+    if (!text) return;
+    const Preferences& p = engine().preferences();
+    if (setting == "music")
+        text->text = std::to_string(p.music_volume());
+    else if (setting == "effects")
+        text->text = std::to_string(p.effects_volume());
+    else if (setting == "fullscreen")
+        text->text = p.fullscreen() ? "Fullscreen" : "Window";
+    else if (setting == "aim_aid")
+        text->text = p.aim_aid() ? "On" : "Off";
 }
 
 }  // namespace nk

@@ -105,4 +105,38 @@ public:
     static void describe(Describer<Quit>& d);
 };
 
+// One row of the settings sheet: a press changes the player's preference `setting`
+// ("music" or "effects" by `step`, "fullscreen" and "aim_aid" flip), applies it, saves the
+// preferences file and shows the new value on `value`. Volumes take effect at once; the
+// window follows fullscreen after the frame.
+class Preference : public Behaviour {
+public:
+    std::string setting;
+    int step = 0;
+    Ref<Object> value;  // a Text showing the current value; may be empty
+    Ref<Object> go;  // its click sound plays on a press
+
+    void start() override;
+    void ButtonActive();
+    static void describe(Describer<Preference>& d);
+
+private:
+    void show();
+};
+
+// Shows its object's children only while the player's aim aid is on (the first steps'
+// hand and drag marks); follows a change made on the settings sheet at once.
+class AimAid : public Behaviour {
+public:
+    void awake() override { follow(); }
+    void update() override { follow(); }
+    static void describe(Describer<AimAid>&) {}
+
+private:
+    void follow();
+};
+
+// The player's volumes from the preferences to the game's sound.
+void apply_volumes(Engine& engine);
+
 }  // namespace nk

@@ -13,6 +13,8 @@ void register_menu_screens(Registry& registry) {
     registry.add<Delete>("Delete");
     registry.add<Areyousure>("Areyousure");
     registry.add<Quit>("Quit");
+    registry.add<Preference>("Preference");
+    registry.add<AimAid>("AimAid");
     registry.add<Yes>("Yes");
     registry.add<No>("No");
 

@@ -8,6 +8,7 @@
 #include "platform/graphics/graphics.h"
 #include "platform/input/input.h"
 #include "platform/physics/physics.h"
+#include "platform/preferences.h"
 #include "platform/scene_loader.h"
 #include "platform/settings.h"
 
@@ -25,12 +26,18 @@ Engine::Engine(EngineConfig config)
     : m_registry(config.registry), m_content(std::move(config.content)), m_settings(config.settings),
       m_listener(config.listener ? config.listener : &m_default_listener), m_screen(config.screen),
       m_random(config.seed) {
+    if (!config.preferences) m_own_preferences = std::make_unique<Preferences>();
+    m_preferences = config.preferences ? config.preferences : m_own_preferences.get();
     m_run_data = m_registry->make_run_data();
     m_input = std::make_unique<Input>(*this);
     m_physics = std::make_unique<PhysicsWorld>(*this);
     m_animation = std::make_unique<AnimationSystem>(*this);
     m_audio = std::make_unique<AudioSystem>(*this);
     m_graphics = std::make_unique<GraphicsSystem>(*this);
+    // The player's volumes hold from the first sound on.
+    const float top = static_cast<float>(Preferences::kMaxVolume);
+    m_audio->set_group_volumes(static_cast<float>(m_preferences->music_volume()) / top,
+                               static_cast<float>(m_preferences->effects_volume()) / top);
     m_settings->set_save_listener([this](const Settings& s) { m_listener->settings_saved(s); });
 }
 

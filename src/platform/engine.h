@@ -26,6 +26,7 @@ class GraphicsSystem;
 class Input;
 class PhysicsWorld;
 class Registry;
+class Preferences;
 class Settings;
 struct ClassInfo;
 
@@ -53,6 +54,7 @@ struct EngineConfig {
     const Registry* registry = nullptr;  // required
     std::shared_ptr<const Content> content;  // required
     Settings* settings = nullptr;  // required; lives as long as the engine
+    Preferences* preferences = nullptr;  // null: memory-only ones of the engine's own
     EngineListener* listener = nullptr;
     std::uint64_t seed = 0x6e6167656b697269ULL;
     Screen screen;
@@ -74,6 +76,7 @@ public:
     Clock& clock() { return m_clock; }
     Random& random() { return m_random; }
     Settings& settings() { return *m_settings; }
+    Preferences& preferences() { return *m_preferences; }
     Input& input() { return *m_input; }
     PhysicsWorld& physics() { return *m_physics; }
     AnimationSystem& animation() { return *m_animation; }
@@ -174,6 +177,8 @@ private:
     const Registry* m_registry;
     std::shared_ptr<const Content> m_content;
     Settings* m_settings;
+    std::unique_ptr<Preferences> m_own_preferences;
+    Preferences* m_preferences;
     EngineListener m_default_listener;
     EngineListener* m_listener;
     Screen m_screen;

@@ -1,5 +1,7 @@
 #include "presentation/display.h"
 
+#include "platform/audio/audio.h"
+
 #include "core/run_state.h"
 #include "platform/camera.h"
 #include "platform/clock.h"
@@ -100,6 +102,10 @@ void Ambientctrl::describe(Describer<Ambientctrl>& d) {
 }
 
 void Ambientctrl::start() {
+    // Both tracks are the game's music, under the player's music volume.
+    for (Ref<Object>* track : {&Ambient1, &Ambient2})
+        if (Object* o = track->get())
+            if (SoundSource* s = o->get<SoundSource>()) s->music = true;
     Ref<Object>& chosen = engine().random().range(1, 3) == 1 ? Ambient1 : Ambient2;
     if (Object* o = chosen.live()) o->set_active(true);
 }

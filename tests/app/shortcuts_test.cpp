@@ -3,10 +3,14 @@
 
 #include "core/god.h"
 #include "core/level_fixture.h"
+#include "platform/audio/audio.h"
+#include "platform/graphics/sprite.h"
 #include "platform/input/input.h"
+#include "platform/preferences.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 using namespace nk;
@@ -148,4 +152,89 @@ TEST(ShortcutsTest, AGivenUpTryIsToldOnTheShippedCurtain) {
     game->seconds(0.9);
     EXPECT_EQ(text_of(*game, "Reason"), "Try given up");
     EXPECT_EQ(text_of(*game, "Block"), "Last try of this block next: one more miss sends you back a block");
+}
+
+TEST(SettingsSheetTest, VolumesAndAimAidChangeAtOnceAndAreThereAfterARestart) {
+    FixtureContent fixture;  // only for its fresh folder
+    const fs::path file = fixture.root() / "preferences.json";
+    {
+        Preferences prefs(file);
+        SessionConfig config;
+        config.content = shipped();
+        config.settings = {{"begin", 1}, {"level", 1}, {"points", 10}, {"wepid", 1}};
+        config.preferences = &prefs;
+        Session session(std::move(config));
+        ASSERT_TRUE(session.engine().start_scene(1));
+        session.seconds(0.6);
+        session.engine().input().key_down(Key::Space);
+        session.seconds(0.5);
+        session.engine().input().key_down(Key::Escape);
+        session.seconds(0.3);
+        for (const char* step : {"Options Button", "Settings Link"}) {
+            ASSERT_TRUE(session.tap(step)) << step;
+            session.seconds(0.3);
+        }
+        // A press at the object found by its path, as a click there would be.
+        auto press = [&](const std::string& path) {
+            Object* o = session.find_path(path, true);
+            if (!o) return false;
+            session.down(tap_point(*o));
+            session.frames(1);
+            session.up();
+            session.frames(1);
+            return true;
+        };
+        Object* music = session.find_path("Settings/Music/Value", true);
+        ASSERT_TRUE(music);
+        EXPECT_EQ(music->get<Text>()->text, "10");
+        // The ambient track plays under the music volume, a click under the effects'.
+        const auto& voices = session.engine().audio().recorder().voices();
+        auto level_of = [&](const std::string& clip) {
+            for (const auto& v : voices)
+                if (v.clip == clip) return v.volume;
+            return -1.0f;
+        };
+        const float music_before = std::max(level_of("ambient1"), level_of("ambient2"));
+        ASSERT_GT(music_before, 0.0f);
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(press("Settings/Music/Less"));
+        EXPECT_EQ(music->get<Text>()->text, "7");
+        EXPECT_NEAR(std::max(level_of("ambient1"), level_of("ambient2")), music_before * 0.7f, 1e-5);
+        ASSERT_TRUE(press("Settings/Effects/Less"));
+
+        EXPECT_TRUE(session.find_path("First Steps/Hand", false)->active());
+        ASSERT_TRUE(press("Settings/Aim aid/Value"));
+        session.frames(1);
+        EXPECT_EQ(session.find_path("Settings/Aim aid/Value", true)->get<Text>()->text, "Off");
+        EXPECT_FALSE(session.find_path("First Steps/Hand", false)->active());
+        ASSERT_TRUE(press("Settings/Screen/Value"));
+
+        // Esc steps back from the settings to the options.
+        session.engine().input().key_down(Key::Escape);
+        session.seconds(0.3);
+        EXPECT_TRUE(session.find_path("Options", true));
+    }
+    Preferences again(file);
+    EXPECT_EQ(again.music_volume(), 7);
+    EXPECT_EQ(again.effects_volume(), 9);
+    EXPECT_FALSE(again.aim_aid());
+    EXPECT_TRUE(again.fullscreen());
+}
+
+TEST(PreferencesTest, AFreshFileHasFullVolumesTheAimAidAndNoWindowPlace) {
+    FixtureContent fixture;
+    Preferences p(fixture.root() / "preferences.json");
+    EXPECT_EQ(p.music_volume(), Preferences::kMaxVolume);
+    EXPECT_EQ(p.effects_volume(), Preferences::kMaxVolume);
+    EXPECT_TRUE(p.aim_aid());
+    EXPECT_FALSE(p.fullscreen());
+    EXPECT_FALSE(p.window_place());
+    p.set_music_volume(25);  // out of range is held at the ends
+    p.set_effects_volume(-3);
+    EXPECT_EQ(p.music_volume(), Preferences::kMaxVolume);
+    EXPECT_EQ(p.effects_volume(), 0);
+    p.set_window_place({10, 20, 100, 100});  // smaller than any window the game opens
+    EXPECT_FALSE(p.window_place());
+    p.set_window_place({10, 20, 1600, 900});
+    ASSERT_TRUE(p.window_place());
+    EXPECT_EQ(p.window_place()->width, 1600);
 }

@@ -57,6 +57,7 @@ Session::Session(SessionConfig config) : m_content(std::move(config.content)) {
     ec.registry = config.registry ? config.registry : &game_registry();
     ec.content = m_content;
     ec.settings = m_settings.get();
+    ec.preferences = config.preferences;
     ec.listener = &m_recorder;
     ec.seed = config.seed;
     ec.screen = config.screen;

@@ -16,6 +16,7 @@
 namespace nk {
 
 class Content;
+class Preferences;
 class Registry;
 struct TraceKey;
 
@@ -52,6 +53,7 @@ struct SessionConfig {
     const Registry* registry = nullptr;  // default: the game's registry
     std::map<std::string, int> settings;  // store contents before the start
     std::filesystem::path settings_file;  // empty: memory only
+    Preferences* preferences = nullptr;  // the window's; null: the engine's own, memory only
     std::uint64_t seed = 1;
     Screen screen;
 };

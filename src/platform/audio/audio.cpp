@@ -118,6 +118,12 @@ void AudioSystem::set_master_volume(float volume) {
     for (Voice& v : m_voices) send_volume(v);
 }
 
+void AudioSystem::set_group_volumes(float music, float effects) {
+    m_music = unit(music);
+    m_effects = unit(effects);
+    for (Voice& v : m_voices) send_volume(v);
+}
+
 void AudioSystem::set_sink(std::shared_ptr<AudioSink> sink) {
     if (!sink) sink = m_recorder;
     if (sink == m_sink) return;
@@ -161,6 +167,7 @@ void AudioSystem::play(SoundSource& source, const Sound& sound, float scale, boo
     v.clip = sound.name;
     v.scale = std::max(0.0f, scale);
     v.main = main;
+    v.music = source.music;
     v.loop = loop;
     v.held = source.paused();
     v.left = info->seconds;
@@ -234,7 +241,7 @@ const SoundClipData* AudioSystem::data_for(const ClipInfo& info) {
 
 float AudioSystem::volume_of(const Voice& v) const {
     const float source = v.owner ? (v.owner->mute ? 0.0f : unit(v.owner->volume)) : 1.0f;
-    return unit(source * v.scale * m_master);
+    return unit(source * v.scale * m_master * (v.music ? m_music : m_effects));
 }
 
 void AudioSystem::send_volume(Voice& v) {

@@ -28,6 +28,9 @@ public:
     bool loop = false;  // the source's own clip starts over at its end; one-shots never loop
     bool play_on_awake = false;  // play() whenever the object is shown (each time it is switched on)
     bool mute = false;  // plays on in silence
+    // Music plays under the player's music volume, everything else under the effects
+    // volume. Set by code (the music's owner), not by scenes.
+    bool music = false;
 
     // Starts `clip` from its beginning, cutting the source's own clip if it is still
     // playing; one-shots go on. Resumes a paused source. Nothing happens while the
@@ -75,6 +78,8 @@ public:
     bool paused() const { return m_paused; }
     void set_master_volume(float volume);
     float master_volume() const { return m_master; }
+    // The player's two volumes, 0..1, under the master volume and the global pause.
+    void set_group_volumes(float music, float effects);
 
     // Null goes back to the built-in recorder. Looping voices restart on the new sink; the
     // others are left to the old one's end.
@@ -100,6 +105,7 @@ private:
         float scale = 1.0f;  // the one-shot's scale; once orphaned, times its source's last level
         float volume = 0.0f;  // as last sent to the sink
         bool main = false;  // the source's own clip, not a one-shot
+        bool music = false;  // under the music volume, else the effects volume
         bool loop = false;
         bool held = false;  // by its source
         double left = 0.0;  // seconds still to play (not for loops)
@@ -119,6 +125,8 @@ private:
     std::vector<Voice> m_voices;
     std::set<std::string, std::less<>> m_reported;
     float m_master = 1.0f;
+    float m_music = 1.0f;
+    float m_effects = 1.0f;
     bool m_paused = false;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/sdl/game_loop.h"
 
 #include "platform/engine.h"
+#include "platform/preferences.h"
 #include "platform/sdl/audio_device.h"
 #include "platform/sdl/events.h"
 #include "platform/sdl/window.h"
@@ -11,7 +12,22 @@ GameLoop::GameLoop(Window& window, Engine& engine, const Content& content, std::
                    bool mute)
     : m_window(window), m_engine(engine), m_renderer(window.renderer(), content), m_device(std::move(device)),
       m_mute(mute) {
+    // --fullscreen is for this run: the choice in memory follows the window, unsaved.
+    m_fullscreen = m_window.fullscreen();
+    m_engine.preferences().set_fullscreen(m_fullscreen);
     follow_focus();
+}
+
+void GameLoop::follow_fullscreen() {
+    Preferences& p = m_engine.preferences();
+    if (p.fullscreen() != m_fullscreen) {
+        m_fullscreen = p.fullscreen();
+        m_window.set_fullscreen(m_fullscreen);
+    } else if (m_window.fullscreen() != m_fullscreen) {
+        m_fullscreen = m_window.fullscreen();
+        p.set_fullscreen(m_fullscreen);
+        p.save();
+    }
 }
 
 bool GameLoop::suspended() const { return m_window.suspended(); }
@@ -32,6 +48,7 @@ bool GameLoop::pump() {
         feed_event(m_engine.input(), e, window_metrics(m_window.sdl_window(), m_window.renderer()));
     }
     follow_focus();
+    follow_fullscreen();
     return true;
 }
 

@@ -46,6 +46,8 @@ private:
     // True when the picture changed and needs presenting.
     bool draw();
     void present(bool changed);
+    // The settings screen's fullscreen choice to the window, and F11 back to the choice.
+    void follow_fullscreen();
 
     Window& m_window;
     Engine& m_engine;
@@ -53,6 +55,7 @@ private:
     std::shared_ptr<AudioDevice> m_device;
     bool m_mute = false;
     bool m_redraw = false;
+    bool m_fullscreen = false;  // as last agreed between the window and the preferences
 };
 
 }  // namespace nk

@@ -56,6 +56,7 @@ bool parse_program_options(const std::vector<std::string>& args, ProgramOptions&
         else if (a == "--size") {
             if (!value()) return false;
             if (!parse_size(v, o.width, o.height)) return fail("WIDTHxHEIGHT such as 1280x720 (64 to 16384 each)");
+            o.size_given = true;
         } else if (a == "--data-dir") {
             if (!value()) return false;
             o.data_dir = v;

@@ -18,6 +18,7 @@ struct ProgramOptions {
     bool mute = false;
     int width = 1280;
     int height = 720;
+    bool size_given = false;  // --size was given
     std::optional<std::filesystem::path> data_dir;
     std::optional<std::string> scene;
     std::optional<std::uint64_t> seed;

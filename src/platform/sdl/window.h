@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace nk {
@@ -14,6 +15,9 @@ struct WindowOptions {
     int width = 1280;
     int height = 720;
     bool fullscreen = false;
+    // Where the window opens; centred when not given.
+    std::optional<int> x;
+    std::optional<int> y;
     std::string title = "Nagekiri";
     RendererKind renderer = RendererKind::Accelerated;
 };
