@@ -218,3 +218,23 @@ test('a finger on a high-density touch screen starts level 1 and throws', async 
   assert.deepEqual(canvas, [1600, 900, 800, 450]);
   await context.close();
 });
+
+test('while the page has lost focus the game stands still, and the time away is not game time', async () => {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const log = await open(context, '?script=scripts/level1_waiting.json');
+  const { json } = await ended(log);
+  const page = log.page;
+  const away = 2000;
+  const start = Date.now();
+  await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  await page.waitForTimeout(away);
+  await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+  const from = log.lines.length;
+  await page.mouse.click(640, 360);
+  const { json: play } = await waitFor(log, 'the start of play', (j) => j.animation?.object === 'Tap To Start', from);
+  const wall = (Date.now() - start) / 1000;
+  const played = play.time - json.time;
+  // Live frames follow the real time that passed, less the time away.
+  assert.ok(played < wall - away / 2000, `${played} s of game time in ${wall} s, ${away / 1000} s of them away`);
+  await context.close();
+});
