@@ -5,8 +5,11 @@
 #include "platform/json_text.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -222,8 +225,18 @@ namespace {
 bool art_number(const std::string& token, float lo, float hi, float& out) {
     double d = 0;
     const char* end = token.data() + token.size();
+#if defined(__cpp_lib_to_chars)
     const auto [ptr, ec] = std::from_chars(token.data(), end, d);
     if (ec != std::errc() || ptr != end || !std::isfinite(d) || d < lo || d > hi) return false;
+#else
+    // The web build's C++ library reads only whole numbers with from_chars; strtod reads the
+    // same tokens once the sign and spaces that from_chars refuses are refused here.
+    if (token.empty() || token[0] == '+' || std::isspace(static_cast<unsigned char>(token[0]))) return false;
+    char* ptr = nullptr;
+    errno = 0;
+    d = std::strtod(token.c_str(), &ptr);
+    if (errno == ERANGE || ptr != end || !std::isfinite(d) || d < lo || d > hi) return false;
+#endif
     out = static_cast<float>(d);
     return true;
 }

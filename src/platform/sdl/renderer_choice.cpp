@@ -107,10 +107,6 @@ std::optional<std::string> probe_gl_renderer(int timeout_ms) {
 }
 
 RendererChoice choose_window_renderer(const std::string& option) {
-#ifdef __EMSCRIPTEN__
-    // A page starts no processes to probe with, and always draws through the browser's WebGL.
-    if (option != "software") return {RendererKind::Accelerated, "a web page draws through WebGL"};
-#endif
     RendererInputs in;
     in.option = option;
     if (const char* hint = SDL_GetHint(SDL_HINT_RENDER_DRIVER)) in.render_driver_hint = hint;
