@@ -21,9 +21,11 @@ bool fits_int32(const json& v) {
 }
 
 void only_keys(const json& object, std::initializer_list<const char*> keys, const std::string& where) {
-    for (const auto& [k, v] : object.items())
+    for (const auto& item : object.items()) {
+        const std::string& k = item.key();
         if (std::find_if(keys.begin(), keys.end(), [&](const char* key) { return k == key; }) == keys.end())
             throw ScriptStepError(where + ": unknown key \"" + escaped_excerpt(k, 40) + "\"");
+    }
 }
 
 void read_settings(const json& st, ScriptHeader& out) {
