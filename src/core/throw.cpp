@@ -4,8 +4,10 @@
 #include "core/scene_calls.h"
 #include "platform/animation/animator.h"
 #include "platform/camera.h"
+#include "platform/graphics/graphics.h"
 #include "platform/input/input.h"
 #include "platform/physics/body.h"
+#include "platform/preferences.h"
 
 #include <algorithm>
 #include <cmath>
@@ -140,6 +142,8 @@ void Pointer::release() {
             // A set left without a launch factor would divide by zero: no spin then.
             const float torque = torque_for(direction, boost, configuration);
             if (std::isfinite(torque)) b->add_torque(torque);
+            // The player may switch the aim aid off: then no flight path is left.
+            if (engine().preferences().aim_aid()) engine().graphics().follow_flight(*w);
         }
     show_aim(false);
     GOD* g = god.get();

@@ -4,8 +4,11 @@
 #include "platform/camera.h"
 #include "platform/content.h"
 #include "platform/engine.h"
+#include "platform/graphics/graphics.h"
 #include "platform/graphics/sprite.h"
 #include "platform/input/button.h"
+#include "platform/physics/body.h"
+#include "platform/preferences.h"
 #include "platform/sdl/offscreen.h"
 #include "platform/sdl/renderer.h"
 #include "support/fixture.h"
@@ -524,4 +527,39 @@ TEST(ArtCacheTest, PlainColoursAreFilledAndTheCacheKeepsToItsPixelBudget) {
     ASSERT_TRUE(cache.get("bar", 200, 100, false));
     cache.end_frame();
     EXPECT_EQ(cache.pixels(), 200 * 100) << "what the frame drew stays, even past the budget";
+}
+
+// A body flying right along y 0 from x -4 at 4 units a second, followed, then stopped at
+// x 4: its path shows as faint light dots under the UI, and only while the aim aid is on.
+TEST(Render, TheLandedFlightPathIsFaintDotsAndTheAimAidHidesIt) {
+    FixtureContent fixture;
+    Picture p(
+        fixture_content(
+            fixture, json::array({with(
+                         {{"name", "blade"}, {"position", {-4, 0}}},
+                         {{"type", "Body"}, {"body_type", "dynamic"}, {"gravity_scale", 0}, {"velocity", {4, 0}}})})),
+        "Main", 1000, 500);
+    Object* blade = p.game->find("blade");
+    p.game->engine().graphics().follow_flight(*blade);
+    p.draw(0);
+    p.game->seconds(2.0);
+    p.draw(0);
+    EXPECT_EQ(p.count({200, 240, 600, 20}, 128, 128, 128, 4), 600 * 20) << "nothing while it flies";
+    blade->get<Body>()->set_type(BodyType::Static);
+    p.draw(2);
+    const auto& path = p.game->engine().graphics().flight_path();
+    ASSERT_GT(path.size(), 20u);
+    int lit = 0;
+    for (int x = 300; x < 700; ++x) {
+        const SDL_Color c = p.at(x, 250);
+        EXPECT_TRUE(c.r >= 128 && c.r < 230) << x << ": faint, never solid white: " << show(c);
+        lit += c.r > 150;
+    }
+    EXPECT_GT(lit, 40);  // dots ...
+    EXPECT_LT(lit, 300);  // ... with gaps between them
+    EXPECT_TRUE(near(p.at(500, 270), 128, 128, 128)) << "small dots: " << show(p.at(500, 270));
+
+    p.game->engine().preferences().set_aim_aid(false);
+    p.draw(1);
+    EXPECT_EQ(p.count({200, 240, 600, 20}, 128, 128, 128, 4), 600 * 20);
 }

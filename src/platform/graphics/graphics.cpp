@@ -6,6 +6,7 @@
 #include "platform/engine_internal.h"
 #include "platform/graphics/sprite.h"
 #include "platform/input/button.h"
+#include "platform/physics/body.h"
 #include "platform/physics/physics.h"
 #include "platform/physics/shapes.h"
 
@@ -51,7 +52,41 @@ void GraphicsSystem::remove(Trail& trail) { erase_one(m_trails, &trail); }
 void GraphicsSystem::remove(Text& text) { erase_one(m_texts, &text); }
 void GraphicsSystem::remove(UiAnchor& anchor) { erase_one(m_anchors, &anchor); }
 
-void GraphicsSystem::advance(float) {
+void GraphicsSystem::follow_flight(Object& thrown) {
+    m_flying = Ref<Object>(&thrown);
+    m_recording.assign(1, thrown.position());
+    m_flight_time = 0.0f;
+}
+
+const std::vector<Vec2>& GraphicsSystem::flight_path() const {
+    static const std::vector<Vec2> none;
+    return m_flight_scene == m_engine.scene_loads() ? m_shown : none;
+}
+
+void GraphicsSystem::record_flight(float dt) {
+    if (m_recording.empty()) return;
+    // Dots this far apart read as a dotted line at every camera fit.
+    constexpr float kSpacing = 0.3f;
+    constexpr float kLongestFlight = 8.0f;
+    Object* o = m_flying.get();
+    const Body* body = o && o->active() && !o->pending_destroy() ? o->get<Body>() : nullptr;
+    m_flight_time += dt;
+    const bool flying = body && body->type() == BodyType::Dynamic && m_flight_time < kLongestFlight;
+    // A launch may take effect at the next physics step.
+    if (!flying && o && m_recording.size() == 1 && m_flight_time < 0.1f) return;
+    if (flying && (o->position() - m_recording.back()).length() >= kSpacing) m_recording.push_back(o->position());
+    if (flying) return;
+    // Landed: this path replaces the last one.
+    if (o) m_recording.push_back(o->position());
+    m_shown = std::move(m_recording);
+    m_recording.clear();
+    m_flying = Ref<Object>();
+    m_flight_scene = m_engine.scene_loads();
+    ++m_flight_version;
+}
+
+void GraphicsSystem::advance(float dt) {
+    record_flight(dt);
     place_anchors();
     sample_trails();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/math.h"
+#include "platform/ref.h"
 
 #include <set>
 #include <string>
@@ -75,6 +76,15 @@ public:
     void remove(Text& text);
     void remove(UiAnchor& anchor);
 
+    // The last throw's flight, left for the player to correct the next aim by: the thrown
+    // object's path is recorded while it flies and shown once it has landed (stopped
+    // flying, or gone), until the next followed flight lands. It is what happened, never a
+    // prediction. A scene load forgets it.
+    void follow_flight(Object& thrown);
+    const std::vector<Vec2>& flight_path() const;
+    // Changes whenever the shown path does, so a drawing can tell it must redraw.
+    unsigned long long flight_version() const { return m_flight_version; }
+
 private:
     int layer_index(const Component& component, const std::string& layer);
     void place_anchors();
@@ -86,6 +96,14 @@ private:
     std::vector<Text*> m_texts;
     std::vector<UiAnchor*> m_anchors;
     std::set<std::string> m_reported_layers;
+
+    void record_flight(float dt);
+    Ref<Object> m_flying;
+    std::vector<Vec2> m_recording;
+    std::vector<Vec2> m_shown;
+    float m_flight_time = 0.0f;
+    unsigned long long m_flight_scene = 0;  // the scene load the shown path belongs to
+    unsigned long long m_flight_version = 0;
 };
 
 // The tint a button's state gives its sprite; white for objects without a button.

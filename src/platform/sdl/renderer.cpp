@@ -1,7 +1,10 @@
 #include "platform/sdl/renderer.h"
 
 #include "platform/camera.h"
+#include "platform/content.h"
 #include "platform/engine.h"
+#include "platform/graphics/graphics.h"
+#include "platform/preferences.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,6 +101,8 @@ void Renderer::draw(Engine& engine) {
         prepare(view);
         DamageRegions damage({0, 0, view.width, view.height});
         const bool target = begin_output(view);
+        // A new path is drawn once, whole: it changes only when a throw lands.
+        if (take_flight(engine)) m_full_next = true;
         if (m_full_next || !m_have_view || !view.same_place(m_last_view) || !target)
             damage.add_all();
         else
@@ -181,6 +186,34 @@ void Renderer::find_damage(DamageRegions& damage) {
         if (!matched[i]) damage.add(m_previous[i].bounds);  // hidden or gone
 }
 
+bool Renderer::take_flight(Engine& engine) {
+    const bool shown = engine.preferences().aim_aid();
+    const unsigned long long version = engine.graphics().flight_version();
+    if (shown == m_flight_shown && version == m_flight_version &&
+        m_flight.empty() == engine.graphics().flight_path().empty())
+        return false;
+    m_flight_shown = shown;
+    m_flight_version = version;
+    m_flight = shown ? engine.graphics().flight_path() : std::vector<Vec2>{};
+    if (m_ui_layer < 0) {
+        const auto& layers = m_content.project().draw_layers;
+        const auto ui = std::find(layers.begin(), layers.end(), "UI");
+        if (ui != layers.end()) m_ui_layer = static_cast<int>(ui - layers.begin());
+    }
+    return true;
+}
+
+void Renderer::draw_flight(const View& view) {
+    // Small enough to read as a trace, not as a thing in the level.
+    const float side = std::max(2.0f, 0.07f * view.ppu);
+    SDL_SetRenderDrawColor(m_renderer, 255, 255, 255, 110);
+    for (const Vec2& p : m_flight) {
+        const SDL_FPoint at = view.to_pixels(p);
+        const SDL_FRect dot{at.x - side / 2, at.y - side / 2, side, side};
+        SDL_RenderFillRectF(m_renderer, &dot);
+    }
+}
+
 void Renderer::draw_region(const PixelRect& region, const View& view) {
     SDL_Rect clip = to_sdl_rect(region);
     SDL_RenderSetClipRect(m_renderer, &clip);
@@ -197,8 +230,15 @@ void Renderer::draw_region(const PixelRect& region, const View& view) {
     SDL_SetRenderDrawColor(m_renderer, bg.r, bg.g, bg.b, 255);
     SDL_RenderFillRect(m_renderer, &clip);
     SDL_SetRenderDrawBlendMode(m_renderer, SDL_BLENDMODE_BLEND);
-    for (const Command& c : m_commands)
+    bool flight_drawn = m_flight.empty();
+    for (const Command& c : m_commands) {
+        if (!flight_drawn && m_ui_layer >= 0 && m_items[c.item].layer >= m_ui_layer) {
+            draw_flight(view);
+            flight_drawn = true;
+        }
         if (c.bounds.intersects(area)) run(c, view);
+    }
+    if (!flight_drawn) draw_flight(view);
 }
 
 void Renderer::run(const Command& c, const View& view) {

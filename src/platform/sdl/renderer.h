@@ -109,6 +109,10 @@ private:
     void prepare(const View& view);
     void find_damage(DamageRegions& damage);
     void draw_region(const PixelRect& region, const View& view);
+    // The last throw's flight path as faint dots, under the UI layer.
+    void draw_flight(const View& view);
+    // The path to show this frame; true when it differs from the last frame's.
+    bool take_flight(Engine& engine);
     void run(const Command& command, const View& view);
 
     Blit place(SDL_Texture* texture, SDL_Color color, SDL_FPoint at, float w, float h, SDL_FPoint pivot, float degrees,
@@ -143,6 +147,10 @@ private:
     View m_last_view;
     FrameStats m_stats;
     std::vector<DrawItem> m_items;
+    std::vector<Vec2> m_flight;
+    unsigned long long m_flight_version = 0;
+    bool m_flight_shown = false;  // the aim aid let it show
+    int m_ui_layer = -1;  // the draw layer the path goes under; -1: on top
     std::vector<Command> m_commands, m_previous;
     struct ScaleHistory {
         Vec2 scale;
