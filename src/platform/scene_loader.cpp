@@ -4,6 +4,7 @@
 #include "platform/content.h"
 #include "platform/engine.h"
 #include "platform/engine_internal.h"
+#include "platform/json_text.h"
 #include "platform/physics/body.h"
 
 #include <set>
@@ -24,6 +25,24 @@ constexpr double kMaxTransform = 1e6;
 bool is_number(const json& v) { return v.is_number() && std::fabs(v.get<double>()) <= kMaxTransform; }
 }  // namespace
 
+namespace {
+// Names and keys in a message come from the file: a newline or a megabyte of them must not
+// turn one problem into many lines or flood the terminal. UTF-8 text stays as it is.
+std::string one_short_line(const std::string& line) {
+    constexpr std::size_t kMax = 400;
+    std::string out;
+    for (const char ch : line) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7f)
+            out += escaped_excerpt(std::string_view(&ch, 1));
+        else
+            out += ch;
+        if (out.size() >= kMax) return out + "...";
+    }
+    return out;
+}
+}  // namespace
+
 SceneLoader::SceneLoader(Engine& engine, ErrorSink errors) : m_engine(engine), m_sink(std::move(errors)) {}
 
 SceneLoader::Scope& SceneLoader::new_scope(const std::string& file, std::shared_ptr<IdMap> ids) {
@@ -40,7 +59,7 @@ void SceneLoader::fail(const std::string& path, const std::string& message) {
     else if (!path.empty())
         line += ": " + path;
     line += ": " + message;
-    m_sink(line);
+    m_sink(one_short_line(line));
 }
 
 void SceneLoader::error(const std::string& path, const std::string& message) { fail(path, message); }

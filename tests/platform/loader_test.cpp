@@ -78,6 +78,8 @@ const BadCase kBadScenes[] = {
      "content/scenes/Main.json: object \"a\": AllFields.f: expected a number, got -1e+39"},
     {"position beyond a float", R"({"objects": [{"name": "a", "position": [3.5e38, 0]}]})",
      "content/scenes/Main.json: object \"a\": position: expected [x, y] or [x, y, z], got [3.5e+38,0]"},
+    {"a key with a newline", R"({"objects": [{"name": "a", "col\nour": 1}]})",
+     "content/scenes/Main.json: object \"a\": unknown key \"col\\x0aour\""},
     {"override of a missing field", R"({"objects": [{"template": "t", "set": {"Probe.colour": 1}}]})",
      "content/templates/t.json... placeholder"},
 };
@@ -257,6 +259,16 @@ TEST(LoaderTest, AScenePastTheBodyLimitLoadsEmptyWithOneLine) {
               std::vector<std::string>{"content/scenes/Pile.json: 1000 bodies, at most 256; the scene is left empty"});
     EXPECT_FALSE(game.find("b0"));
     EXPECT_EQ(check_content(fixture.root(), test_registry()), game.errors());
+}
+
+TEST(LoaderTest, AHugeNameInAMessageIsCutShort) {
+    FixtureContent fixture;
+    fixture.scene("Main", json{{"objects", {{{"name", "a"}, {std::string(2'000'000, 'k'), 1}}}}});
+    TestGame game(fixture.load());
+    game.start(0);
+    ASSERT_EQ(game.errors().size(), 1u);
+    EXPECT_EQ(game.errors()[0].size(), 403u);
+    EXPECT_EQ(game.errors()[0].rfind("content/scenes/Main.json: object \"a\": unknown key \"kkk", 0), 0u);
 }
 
 TEST(LoaderTest, ShippedContentIsClean) {

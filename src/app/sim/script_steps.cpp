@@ -124,7 +124,7 @@ std::vector<ScriptStep> read_script_steps(const json& steps, const Registry* reg
         } else if (key == "call") {
             st = read_call(v, where + ".call", classes);
         } else {
-            throw ScriptStepError(where + ": unknown step \"" + key +
+            throw ScriptStepError(where + ": unknown step \"" + escaped_excerpt(key, 40) +
                                   "\" (frames, seconds, down, move, up, drag, tap, press, call)");
         }
         out.push_back(st);
