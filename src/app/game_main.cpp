@@ -17,6 +17,7 @@
 #include "platform/sdl/renderer.h"
 #include "platform/sdl/renderer_choice.h"
 #include "platform/sdl/window.h"
+#include "platform/settings.h"
 #ifdef __EMSCRIPTEN__
 #include "app/web/browser_game.h"
 #endif
@@ -51,9 +52,18 @@ fs::path settings_file(const Options& o) {
     fs::path dir;
     if (o.data_dir) {
         dir = *o.data_dir;
-    } else if (char* pref = SDL_GetPrefPath("Nagekiri", "Nagekiri")) {
-        dir = pref;
+    } else if (char* pref = SDL_GetPrefPath("", "nagekiri")) {
+        // One level deep; SDL's folder ends in a separator.
+        dir = fs::path(pref).parent_path();
         SDL_free(pref);
+        // Earlier versions kept the store a level deeper, under Nagekiri/Nagekiri.
+        const fs::path old = dir.parent_path() / "Nagekiri" / "Nagekiri" / "settings.json";
+        std::string note;
+        const bool moved = nk::adopt_old_store(old, dir / "settings.json", note);
+        if (!note.empty()) std::cerr << "nagekiri: " << note << '\n';
+        // A store that could not move is played where it is, so the progress goes on.
+        std::error_code exists_ec;
+        if (!moved && !note.empty() && fs::exists(old, exists_ec)) return old;
     } else {
         std::cerr << "nagekiri: no folder for the settings (" << SDL_GetError() << "); progress is not kept\n";
         return {};

@@ -494,4 +494,33 @@ bool Settings::write_file() {
     return true;
 }
 
+bool adopt_old_store(const fs::path& old_file, const fs::path& file, std::string& note, FileOps& ops) {
+    note.clear();
+    std::error_code ec;
+    if (fs::exists(file, ec) || !fs::exists(old_file, ec)) return false;
+    const fs::path old_backup = old_file.string() + ".bak";
+    const fs::path backup = file.string() + ".bak";
+    // The backup first: once the store itself is in place, nothing is moved again.
+    if (fs::exists(old_backup, ec) && !fs::exists(backup, ec) && !ops.copy(old_backup, backup)) {
+        note = "cannot copy " + old_backup.string() + " to " + backup.string();
+        return false;
+    }
+    if (!ops.copy(old_file, file) || !ops.flush_dir(file.parent_path())) {
+        note = "cannot copy " + old_file.string() + " to " + file.string();
+        fs::remove(file, ec);
+        return false;
+    }
+    // Only a store read back whole counts as moved; the old one stays otherwise.
+    std::string a, b;
+    if (!ops.read_all(file, a) || !ops.read_all(old_file, b) || a != b) {
+        note = file.string() + " did not read back as " + old_file.string() + "; the old store is kept";
+        fs::remove(file, ec);
+        return false;
+    }
+    fs::remove(old_file, ec);
+    fs::remove(old_backup, ec);
+    note = "moved the saved game from " + old_file.parent_path().string() + " to " + file.parent_path().string();
+    return true;
+}
+
 }  // namespace nk

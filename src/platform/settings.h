@@ -73,4 +73,11 @@ private:
     std::function<void(const Settings&)> m_save_listener;
 };
 
+// A store kept where an older version of the game kept it moves once to `file`, with its
+// backup: only while `file` does not exist yet, and never so that a copy is lost (a failed
+// move leaves the old files where they were). True when a store was moved; `note` then says
+// from where, else holds why nothing moved when something went wrong.
+bool adopt_old_store(const std::filesystem::path& old_file, const std::filesystem::path& file, std::string& note,
+                     FileOps& ops = FileOps::real());
+
 }  // namespace nk

@@ -486,4 +486,78 @@ TEST_F(SettingsTest, FailedSaveLeavesOldOrNewValuesOnDisk) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fresh folder, removed with what is in it.
+struct TempDir {
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "nk-adopt-XXXXXX").string();
+        if (::mkdtemp(tmpl.data())) m_path = tmpl;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(m_path, ec);
+    }
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+}  // namespace
+
+TEST(AdoptOldStoreTest, AStoreInTheOldPlaceMovesOnceWithItsBackup) {
+    TempDir dir;
+    const fs::path old_dir = dir.path() / "Nagekiri" / "Nagekiri";
+    const fs::path new_dir = dir.path() / "nagekiri";
+    fs::create_directories(old_dir);
+    fs::create_directories(new_dir);
+    {
+        Settings s(old_dir / "settings.json");
+        s.set("level", 16);
+        ASSERT_TRUE(s.save());
+        s.set("level", 21);
+        ASSERT_TRUE(s.save());  // the first save is the backup now
+    }
+    std::string note;
+    ASSERT_TRUE(adopt_old_store(old_dir / "settings.json", new_dir / "settings.json", note));
+    EXPECT_NE(note.find(old_dir.string()), std::string::npos) << note;
+    EXPECT_EQ(Settings(new_dir / "settings.json").get("level"), 21);
+    EXPECT_TRUE(fs::exists(new_dir / "settings.json.bak"));
+    EXPECT_FALSE(fs::exists(old_dir / "settings.json"));
+
+    // Once there is a store in the new place, nothing moves again, even a newer old one.
+    {
+        Settings again(old_dir / "settings.json");
+        again.set("level", 31);
+        ASSERT_TRUE(again.save());
+    }
+    EXPECT_FALSE(adopt_old_store(old_dir / "settings.json", new_dir / "settings.json", note));
+    EXPECT_TRUE(note.empty());
+    EXPECT_EQ(Settings(new_dir / "settings.json").get("level"), 21);
+    EXPECT_TRUE(fs::exists(old_dir / "settings.json"));
+}
+
+TEST(AdoptOldStoreTest, AFailedCopyKeepsTheOldStoreAndLeavesNoHalfNewOne) {
+    TempDir dir;
+    {
+        Settings s(dir.path() / "old.json");
+        s.set("level", 6);
+        ASSERT_TRUE(s.save());
+    }
+    struct FailingCopy : FileOps {
+        bool copy(const fs::path& from, const fs::path& to) override {
+            FileOps::write_all(to, "{\"half");
+            (void)from;
+            return false;
+        }
+    } ops;
+    std::string note;
+    EXPECT_FALSE(adopt_old_store(dir.path() / "old.json", dir.path() / "new.json", note, ops));
+    EXPECT_FALSE(note.empty());
+    EXPECT_FALSE(fs::exists(dir.path() / "new.json"));
+    EXPECT_EQ(Settings(dir.path() / "old.json").get("level"), 6);
+}
+
 }  // namespace nk
