@@ -32,8 +32,10 @@ fs::path default_content_root(const char* argv0) {
     std::error_code ec;
     if (argv0) {
         const fs::path exe = fs::weakly_canonical(fs::path(argv0), ec);
-        for (const fs::path& candidate : {exe.parent_path() / "content", exe.parent_path().parent_path() / "content",
-                                          exe.parent_path().parent_path().parent_path() / "content"})
+        // Installed: bin/../share/nagekiri; in a build: content/ in a folder above.
+        for (const fs::path& candidate :
+             {exe.parent_path().parent_path() / NK_INSTALL_DATADIR / "nagekiri", exe.parent_path() / "content",
+              exe.parent_path().parent_path() / "content", exe.parent_path().parent_path().parent_path() / "content"})
             if (fs::exists(candidate / "scenes.json", ec)) return candidate;
     }
     return fs::path(NK_SOURCE_DIR) / "content";
