@@ -35,7 +35,7 @@ public:
     std::vector<Played> played;
 
     bool needs_samples() const override { return true; }
-    void play(VoiceId, const SoundClipData& clip, float, bool) override {
+    void play(VoiceId, const SoundClipData& clip, float, bool, bool) override {
         played.push_back({clip.name, clip.samples.size(), clip.sample_rate});
     }
     void stop(VoiceId) override {}

@@ -142,10 +142,10 @@ TEST(AudioDeviceTest, PauseAndMuteSilenceTheOutputAndResumeBringsItBack) {
     {
         AudioDevice device;
         ASSERT_EQ(device.driver(), "disk");
-        device.play(1, clip, 1.0f, true);
+        device.play(1, clip, 1.0f, true, false);
         wait_ms(250);
         device.set_paused(true);
-        device.play(2, clip, 1.0f, true);  // starts held
+        device.play(2, clip, 1.0f, true, false);  // starts held
         wait_ms(150);
         paused_from = output.position();
         wait_ms(300);
@@ -177,7 +177,7 @@ TEST(AudioDeviceTest, WithoutADeviceItFallsBackToTheDummyDriverAndSaysSoOnce) {
         EXPECT_EQ(device.driver(), "dummy");
         EXPECT_TRUE(device.needs_samples());
         const SoundClipData clip = sine(0.05, 0.5f);
-        device.play(1, clip, 1.0f, false);
+        device.play(1, clip, 1.0f, false, false);
         device.set_paused(true);
         device.stop(1);
     }
@@ -196,4 +196,24 @@ TEST(AudioDeviceTest, WithoutADeviceItFallsBackToTheDummyDriverAndSaysSoOnce) {
             std::exit(ok ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "^audio: no sound device \\([^\n]+\\); playing on silently\n$");
+}
+
+TEST(AudioDeviceTest, MusicAndEffectsAreSeparateMixerGroupsSoEffectsNeverCutTheMusic) {
+    ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    AudioDevice device;
+    ASSERT_TRUE(device.needs_samples());
+    EXPECT_EQ(Mix_GroupCount(AudioDevice::kMusicGroup), AudioDevice::kMusicChannels);
+    EXPECT_EQ(Mix_GroupCount(AudioDevice::kEffectsGroup), AudioDevice::kChannels - AudioDevice::kMusicChannels);
+    const SoundClipData music = sine(2.0, 0.5f);
+    const SoundClipData effect = sine(1.0, 0.5f);
+    device.play(1, music, 1.0f, true, true);
+    // Far more effects than there are channels: the oldest effects make room, never the music.
+    for (VoiceId id = 2; id < 2 + 2 * AudioDevice::kChannels; ++id) device.play(id, effect, 1.0f, false, false);
+    EXPECT_EQ(Mix_GroupNewer(AudioDevice::kMusicGroup), Mix_GroupOldest(AudioDevice::kMusicGroup));
+    const int music_channel = Mix_GroupOldest(AudioDevice::kMusicGroup);
+    ASSERT_GE(music_channel, 0);
+    EXPECT_TRUE(Mix_Playing(music_channel));
+    EXPECT_LT(music_channel, AudioDevice::kMusicChannels);
+    EXPECT_EQ(Mix_GroupAvailable(AudioDevice::kEffectsGroup), -1);  // every effects channel busy
+    device.stop(1);
 }

@@ -147,7 +147,7 @@ void AudioSystem::set_sink(std::shared_ptr<AudioSink> sink) {
         const ClipInfo* info = m_catalog->info(v.clip, error);
         const SoundClipData* data = info ? data_for(*info) : nullptr;
         if (!data) continue;
-        m_sink->play(v.id, *data, volume_of(v), true);
+        m_sink->play(v.id, *data, volume_of(v), true, v.music);
         if (v.held) m_sink->set_voice_paused(v.id, true);
     }
 }
@@ -174,7 +174,7 @@ void AudioSystem::play(SoundSource& source, const Sound& sound, float scale, boo
     v.frame = m_engine.clock().frame();
     v.volume = volume_of(v);
     if (const SoundClipData* data = data_for(*info)) {
-        m_sink->play(v.id, *data, v.volume, loop);
+        m_sink->play(v.id, *data, v.volume, loop, v.music);
         if (v.held) m_sink->set_voice_paused(v.id, true);
     }
     m_voices.push_back(std::move(v));

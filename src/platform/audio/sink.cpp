@@ -6,8 +6,8 @@
 
 namespace nk {
 
-void RecordingSink::play(VoiceId voice, const SoundClipData& clip, float volume, bool loop) {
-    m_voices.push_back(Held{voice, clip.name, volume, loop, false});
+void RecordingSink::play(VoiceId voice, const SoundClipData& clip, float volume, bool loop, bool music) {
+    m_voices.push_back(Held{voice, clip.name, volume, loop, false, music});
 }
 
 void RecordingSink::stop(VoiceId voice) {

@@ -23,7 +23,8 @@ public:
     // a headless game never pays for synthesis.
     virtual bool needs_samples() const = 0;
     // Starts a voice. While the sink is paused it starts held and sounds once resumed.
-    virtual void play(VoiceId voice, const SoundClipData& clip, float volume, bool loop) = 0;
+    // `music` voices and the others (effects) are kept apart: one never takes the other's place.
+    virtual void play(VoiceId voice, const SoundClipData& clip, float volume, bool loop, bool music) = 0;
     // Cuts a voice at once.
     virtual void stop(VoiceId voice) = 0;
     // The voice has reached its end by the audio system's count: let what is left of it
@@ -45,10 +46,11 @@ public:
         float volume = 1.0f;
         bool loop = false;
         bool paused = false;  // held by its source (the global pause is paused())
+        bool music = false;
     };
 
     bool needs_samples() const override { return false; }
-    void play(VoiceId voice, const SoundClipData& clip, float volume, bool loop) override;
+    void play(VoiceId voice, const SoundClipData& clip, float volume, bool loop, bool music) override;
     void stop(VoiceId voice) override;
     void ended(VoiceId voice) override;
     void set_volume(VoiceId voice, float volume) override;

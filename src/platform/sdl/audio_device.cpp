@@ -88,6 +88,8 @@ bool AudioDevice::open_mixer() {
     m_format = format;
     m_speakers = speakers;
     Mix_AllocateChannels(kChannels);
+    Mix_GroupChannels(0, kMusicChannels - 1, kMusicGroup);
+    Mix_GroupChannels(kMusicChannels, kChannels - 1, kEffectsGroup);
     m_channel_owner.assign(kChannels, 0);
     const char* driver = SDL_GetCurrentAudioDriver();
     m_driver = driver ? driver : "";
@@ -101,12 +103,12 @@ void AudioDevice::set_muted(bool muted) {
     if (m_open) Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME);
 }
 
-void AudioDevice::play(VoiceId id, const SoundClipData& clip, float volume, bool loop) {
+void AudioDevice::play(VoiceId id, const SoundClipData& clip, float volume, bool loop, bool music) {
     if (!m_open) return;
     Mix_Chunk* chunk = chunk_for(clip);
     if (!chunk) return;
     Voice& v = m_voices[id];
-    v = Voice{chunk, -1, volume, loop, false};
+    v = Voice{chunk, -1, volume, loop, false, music};
     apply(id, v);
 }
 
@@ -156,7 +158,7 @@ void AudioDevice::apply(VoiceId id, Voice& v) {
     // A voice is only started once it may sound: a channel paused just after it starts
     // would let a buffer's worth through.
     if (hold) return;
-    const int channel = free_channel();
+    const int channel = free_channel(v.music);
     if (channel < 0) return;
     Mix_Volume(channel, mixer_volume(v.volume));
     if (Mix_PlayChannel(channel, v.chunk, v.loop ? -1 : 0) < 0) return;
@@ -164,18 +166,20 @@ void AudioDevice::apply(VoiceId id, Voice& v) {
     m_channel_owner[static_cast<std::size_t>(channel)] = id;
 }
 
-int AudioDevice::free_channel() {
-    for (int c = 0; c < kChannels; ++c)
+int AudioDevice::free_channel(bool music) {
+    const int first = music ? 0 : kMusicChannels;
+    const int end = music ? kMusicChannels : kChannels;
+    for (int c = first; c < end; ++c)
         if (m_channel_owner[static_cast<std::size_t>(c)] == 0 && !Mix_Playing(c)) return c;
-    // Full: cut an ended voice's tail, else the oldest one-shot; loops are never cut.
-    for (int c = 0; c < kChannels; ++c)
+    // Full: cut an ended voice's tail, else the oldest one-shot of the group; loops are never cut.
+    for (int c = first; c < end; ++c)
         if (m_channel_owner[static_cast<std::size_t>(c)] == 0) {
             Mix_HaltChannel(c);
             return c;
         }
     VoiceId oldest = 0;
     for (const auto& [id, v] : m_voices)
-        if (v.channel >= 0 && !v.loop && (oldest == 0 || id < oldest)) oldest = id;
+        if (v.channel >= 0 && !v.loop && v.music == music && (oldest == 0 || id < oldest)) oldest = id;
     if (oldest == 0) return -1;
     // Forgotten, so no later resume starts it over.
     auto victim = m_voices.find(oldest);

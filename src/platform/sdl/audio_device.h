@@ -12,7 +12,8 @@ struct Mix_Chunk;
 
 namespace nk {
 
-// The sound device through SDL2_mixer: 44.1 kHz stereo, one mixer channel per voice.
+// The sound device through SDL2_mixer: 44.1 kHz stereo, one mixer channel per voice. Music
+// and effects are separate channel groups, so a burst of effects never cuts the music.
 // Opening never fails the game: when no device opens it re-opens on SDL's "dummy" driver
 // and plays on silently, saying so once per process on standard error. Open one at a time;
 // it initialises and quits SDL's audio subsystem itself.
@@ -20,6 +21,9 @@ class AudioDevice final : public AudioSink {
 public:
     static constexpr int kRate = 44100;
     static constexpr int kChannels = 32;  // voices at once; the oldest one-shot makes room
+    static constexpr int kMusicChannels = 2;  // channels 0 and 1, mixer group kMusicGroup
+    static constexpr int kMusicGroup = 1;
+    static constexpr int kEffectsGroup = 2;
 
     AudioDevice();
     ~AudioDevice() override;
@@ -35,7 +39,7 @@ public:
     bool muted() const { return m_muted; }
 
     bool needs_samples() const override { return m_open; }
-    void play(VoiceId voice, const SoundClipData& clip, float volume, bool loop) override;
+    void play(VoiceId voice, const SoundClipData& clip, float volume, bool loop, bool music) override;
     void stop(VoiceId voice) override;
     void ended(VoiceId voice) override;
     void set_volume(VoiceId voice, float volume) override;
@@ -53,13 +57,14 @@ private:
         float volume = 1.0f;
         bool loop = false;
         bool paused = false;
+        bool music = false;
     };
 
     bool open_mixer();
     Mix_Chunk* chunk_for(const SoundClipData& clip);
     // Starts, holds or resumes a voice to match the pauses.
     void apply(VoiceId id, Voice& voice);
-    int free_channel();
+    int free_channel(bool music);
     void release_channel(VoiceId id, Voice& voice, bool halt);
 
     bool m_open = false;
