@@ -12,6 +12,7 @@
 #include "platform/sdl/audio_device.h"
 #include "platform/sdl/events.h"
 #include "platform/sdl/game_loop.h"
+#include "platform/sdl/logging.h"
 #include "platform/sdl/offscreen.h"
 #include "platform/sdl/options.h"
 #include "platform/sdl/renderer.h"
@@ -200,6 +201,11 @@ int take_screenshot(std::shared_ptr<const nk::Content> content, const Options& o
 }
 
 int run_window(std::shared_ptr<const nk::Content> content, const Options& o, const Script* script) {
+    // The log and crash reports of a played game; --data-dir keeps them there instead.
+    if (const fs::path state = o.data_dir ? *o.data_dir : nk::state_folder(); !state.empty()) {
+        nk::start_log_file(state / "nagekiri.log");
+        nk::write_crash_reports_to(state / "crash-report.txt");
+    }
     nk::set_input_hints();
 #ifdef __EMSCRIPTEN__
     // A browser gives WebGL and nothing to choose from.
