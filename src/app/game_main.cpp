@@ -222,18 +222,20 @@ int run_window(std::shared_ptr<const nk::Content> content, const Options& o, con
     {
         std::string error;
         const fs::path prefs_file = preferences_file(o);
-        nk::Preferences prefs = prefs_file.empty() ? nk::Preferences() : nk::Preferences(prefs_file);
+        // On the heap: in a browser the game, and the engine's pointer to these, outlive this function.
+        auto prefs =
+            prefs_file.empty() ? std::make_unique<nk::Preferences>() : std::make_unique<nk::Preferences>(prefs_file);
         nk::WindowOptions wo;
         wo.width = o.width;
         wo.height = o.height;
         // --size wins over the remembered window; the remembered place only goes with its size.
-        if (auto place = prefs.window_place(); place && !o.size_given) {
+        if (auto place = prefs->window_place(); place && !o.size_given) {
             wo.width = place->width;
             wo.height = place->height;
             wo.x = place->x;
             wo.y = place->y;
         }
-        wo.fullscreen = o.fullscreen || prefs.fullscreen();
+        wo.fullscreen = o.fullscreen || prefs->fullscreen();
         wo.renderer = renderer.kind;
         auto window = nk::Window::open(wo, error);
         if (!window) {
@@ -243,7 +245,7 @@ int run_window(std::shared_ptr<const nk::Content> content, const Options& o, con
         }
         std::cerr << "nagekiri: drawing with SDL's " << window->renderer_name() << " renderer (" << renderer.reason
                   << ")\n";
-        auto session = make_session(content, o, script, settings_file(o), window->screen(), &prefs);
+        auto session = make_session(content, o, script, settings_file(o), window->screen(), prefs.get());
         nk::Engine& engine = session->engine();
         engine.set_url_opener([](const std::string& url) { SDL_OpenURL(url.c_str()); });
         // Before the first scene, so its music already reaches the speakers.
@@ -255,8 +257,8 @@ int run_window(std::shared_ptr<const nk::Content> content, const Options& o, con
         } else {
 #ifdef __EMSCRIPTEN__
             // The page runs the loop from its frame callback and keeps the game; main returns.
-            nk::run_in_browser({content, std::move(window), std::move(session), device, o.mute, script != nullptr,
-                                script ? script->steps : std::vector<nk::ScriptStep>{},
+            nk::run_in_browser({content, std::move(window), std::move(prefs), std::move(session), device, o.mute,
+                                script != nullptr, script ? script->steps : std::vector<nk::ScriptStep>{},
                                 o.script ? o.script->string() : std::string()});
             return 0;
 #endif
@@ -284,9 +286,9 @@ int run_window(std::shared_ptr<const nk::Content> content, const Options& o, con
             nk::Preferences::WindowPlace place;
             SDL_GetWindowPosition(window->sdl_window(), &place.x, &place.y);
             SDL_GetWindowSize(window->sdl_window(), &place.width, &place.height);
-            prefs.set_window_place(place);
+            prefs->set_window_place(place);
         }
-        prefs.save();
+        prefs->save();
     }
     SDL_Quit();
     return code;

@@ -43,7 +43,7 @@ async function open(context, query) {
   const page = await context.newPage();
   const log = { page, lines: [] };
   page.on('console', (m) => log.lines.push(line(m.text())));
-  page.on('pageerror', (e) => log.lines.push({ text: `page error: ${e.message}`, json: null }));
+  page.on('pageerror', (e) => log.lines.push({ text: `page error: ${e.message} ${e.stack}`, json: null }));
   await page.goto(base + query);
   return log;
 }

@@ -2,6 +2,7 @@
 
 #include "app/sim/session.h"
 #include "platform/content.h"
+#include "platform/preferences.h"
 #include "platform/sdl/audio_device.h"
 #include "platform/sdl/game_loop.h"
 #include "platform/sdl/window.h"

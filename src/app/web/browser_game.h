@@ -10,6 +10,7 @@ namespace nk {
 
 class AudioDevice;
 class Content;
+class Preferences;
 class Session;
 class Window;
 
@@ -17,6 +18,7 @@ class Window;
 struct BrowserGame {
     std::shared_ptr<const Content> content;
     std::unique_ptr<Window> window;
+    std::unique_ptr<Preferences> preferences;  // the engine's, through a pointer
     std::unique_ptr<Session> session;
     std::shared_ptr<AudioDevice> device;
     bool mute = false;
