@@ -62,6 +62,12 @@ void escape(Engine& engine) {
         press(&back->object());
         return;
     }
+    // The title screen's settings panel closes by its Back.
+    for (const auto& o : engine.objects())
+        if (o->name == "Settings Panel" && o->active()) {
+            press(active_named(*o, "Back Link"));
+            return;
+        }
     if (engine.scene_name() == "Episodes") {
         engine.load_scene("s1");
         return;

@@ -238,3 +238,23 @@ TEST(PreferencesTest, AFreshFileHasFullVolumesTheAimAidAndNoWindowPlace) {
     ASSERT_TRUE(p.window_place());
     EXPECT_EQ(p.window_place()->width, 1600);
 }
+
+TEST(SettingsSheetTest, TheTitleScreenOpensTheSameSettingsAndEscapeClosesThem) {
+    TestGame game(shipped(), {{"begin", 1}, {"level", 6}});
+    game.start("s1");
+    game.frames(2);
+    ASSERT_TRUE(game.session().tap("Settings Button"));
+    game.seconds(0.3);
+    ASSERT_TRUE(live(game, "Settings Panel"));
+    Object* less = game.session().find_path("Settings Panel/Music/Less", true);
+    ASSERT_TRUE(less);
+    game.session().down(tap_point(*less));
+    game.frames(1);
+    game.session().up();
+    game.frames(1);
+    EXPECT_EQ(game.engine().preferences().music_volume(), 9);
+    EXPECT_EQ(game.session().find_path("Settings Panel/Music/Value", true)->get<Text>()->text, "9");
+    key(game, Key::Escape);
+    game.seconds(0.3);
+    EXPECT_FALSE(live(game, "Settings Panel"));
+}
