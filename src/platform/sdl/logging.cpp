@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#ifndef __EMSCRIPTEN__
 #include <execinfo.h>
+#endif
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -46,6 +48,7 @@ private:
 
 void sdl_to_stderr(void*, int, SDL_LogPriority, const char* message) { std::cerr << message << '\n'; }
 
+#ifndef __EMSCRIPTEN__
 char g_report[4096];
 char g_notice[4352];
 
@@ -76,6 +79,7 @@ void on_fatal_signal(int sig) {
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
+#endif
 
 }  // namespace
 
@@ -97,6 +101,10 @@ bool start_log_file(const fs::path& file, std::uintmax_t keep_bytes) {
 }
 
 void write_crash_reports_to(const fs::path& report) {
+#ifdef __EMSCRIPTEN__
+    // A page has no signals to catch; the browser's console shows where it stopped.
+    (void)report;
+#else
     std::snprintf(g_report, sizeof g_report, "%s", report.c_str());
     std::snprintf(g_notice, sizeof g_notice,
                   "nagekiri: the game stopped on an error; a report for the developers is in %s\n", g_report);
@@ -104,6 +112,7 @@ void write_crash_reports_to(const fs::path& report) {
     void* warm[1];
     ::backtrace(warm, 1);
     for (int sig : {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL}) std::signal(sig, &on_fatal_signal);
+#endif
 }
 
 fs::path state_folder() {
