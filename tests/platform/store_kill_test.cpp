@@ -10,6 +10,7 @@
 #include <random>
 #include <sstream>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -24,12 +25,25 @@ using Values = std::map<std::string, int, std::less<>>;
 const char* const kKeys[] = {"begin", "level", "points", "wepid", "g2", "s3"};
 
 // Every save writes the same number under every key, so a torn save would show as a mix.
-[[noreturn]] void save_forever(const fs::path& file, int from) {
+// The first finished save is told on `ready`, so the kill always lands in a later one.
+[[noreturn]] void save_forever(const fs::path& file, int from, int ready) {
     Settings s(file);
     for (int i = from;; ++i) {
         for (const char* k : kKeys) s.set(k, i);
         s.save();
+        if (i == from) {
+            const char done = 1;
+            (void)!::write(ready, &done, 1);
+            ::close(ready);
+        }
     }
+}
+
+// Waits for the child's first finished save; false after ten seconds without one.
+bool first_save_done(int ready) {
+    pollfd p{ready, POLLIN, 0};
+    char done = 0;
+    return ::poll(&p, 1, 10000) == 1 && ::read(ready, &done, 1) == 1;
 }
 
 int common_value(const Values& v) {
@@ -50,19 +64,30 @@ TEST(StoreKillTest, KilledMidSaveTheStoreHoldsOneWholeSave) {
     const char* rounds_env = std::getenv("NK_KILL_ROUNDS");
     const int rounds = rounds_env ? std::atoi(rounds_env) : 300;
     std::mt19937 random(20261225);
-    std::uniform_int_distribution<long> delay_us(0, 20000);
+    std::uniform_int_distribution<long> delay_us(0, 5000);
     int last = 0;
     for (int round = 0; round < rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
-        if (child == 0) save_forever(file, last + 1);
+        if (child == 0) {
+            ::close(ready[0]);
+            save_forever(file, last + 1, ready[1]);
+        }
+        ::close(ready[1]);
+        // However busy the machine, the kill comes after a save has finished, at a random
+        // point of the saves that follow.
+        const bool saved = first_save_done(ready[0]);
+        ::close(ready[0]);
         const long us = delay_us(random);
         const timespec pause{0, us * 1000};
         ::nanosleep(&pause, nullptr);
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
+        ASSERT_TRUE(saved) << "the saving process finished no save in ten seconds";
 
         if (fs::exists(file)) {
             ::testing::internal::CaptureStderr();
@@ -84,7 +109,7 @@ TEST(StoreKillTest, KilledMidSaveTheStoreHoldsOneWholeSave) {
         }
         if (HasFailure()) break;
     }
-    EXPECT_GT(last, 10) << "too few saves finished to say anything";
+    EXPECT_GE(last, rounds) << "every round finishes a save before its kill";
     std::error_code ec;
     fs::remove_all(dir, ec);
 }
