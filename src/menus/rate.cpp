@@ -27,6 +27,7 @@ void RateScreen::describe(Describer<RateScreen>& d) {
         .field("nothx", &RateScreen::nothx)
         .field("rplay", &RateScreen::rplay)
         .field("mnu", &RateScreen::mnu)
+        .field("thanks", &RateScreen::thanks)
         .method("Rateus", &RateScreen::Rateus)
         .method("Maybelater", &RateScreen::Maybelater);
 }
@@ -41,21 +42,26 @@ void RateScreen::start() {
 
 void RateScreen::Rateus() {
     const std::string& link = engine().content().project().store_link;
-    // Without a store page to open, the player has not rated: ask again next time.
+    engine().settings().set(keys::kRated, 1);  // saved with the next save of the store
     if (is_store_link(link)) {
         engine().open_url(link);
-        engine().settings().set(keys::kRated, 1);  // saved with the next save of the store
+        resume_win(true);
+        return;
     }
-    resume_win();
+    // No store page to open: thank the player, and leave the thanks up until the level closes.
+    set_active(rate1, false);
+    set_active(nothx, false);
+    set_active(thanks, true);
+    resume_win(false);
 }
 
-void RateScreen::Maybelater() { resume_win(); }
+void RateScreen::Maybelater() { resume_win(true); }
 
-void RateScreen::resume_win() {
+void RateScreen::resume_win(bool close) {
     if (GOD* g = god.live()) {
         g->rating_answered();
     }
-    object().set_active(false);
+    if (close) object().set_active(false);
 }
 
 }  // namespace nk

@@ -18,6 +18,7 @@ public:
     Ref<Object> nothx;  // not now
     Ref<Object> rplay;  // its button is blocked while the prompt is up
     Ref<Menu> mnu;
+    Ref<Object> thanks;  // shown instead of the buttons when there is no store page to open
 
     void start() override;
     void Rateus();
@@ -25,7 +26,7 @@ public:
     static void describe(Describer<RateScreen>& d);
 
 private:
-    void resume_win();
+    void resume_win(bool close);
 };
 
 // Only a plain https address is handed to the platform to open.

@@ -18,9 +18,11 @@ json level_with_prompt() {
                                           {"rate1", "Rate Button"},
                                           {"nothx", "Not Now Button"},
                                           {"rplay", "Replay Button"},
-                                          {"mnu", "Menu Button"}})},
+                                          {"mnu", "Menu Button"},
+                                          {"thanks", "Thanks"}})},
                      false);
-    panel["children"] = {obj("Rate Button", json::array(), false), obj("Not Now Button", json::array(), false)};
+    panel["children"] = {obj("Rate Button", json::array(), false), obj("Not Now Button", json::array(), false),
+                         obj("Thanks", json::array(), false)};
     return {{"objects",
              {camera(),
               obj("GOD", {comp("GOD", {{"count", 1},
@@ -96,7 +98,7 @@ TEST(RateScreenTest, NotNowLeavesNoTraceAndTheWinGoesOn) {
     EXPECT_EQ(game->loads().back(), (std::pair<int, std::string>{22, "22"}));
 }
 
-TEST(RateScreenTest, OnlyAnHttpsStoreLinkIsOpened) {
+TEST(RateScreenTest, WithoutAnHttpsStoreLinkRatingOpensNothingThanksAndTheWinGoesOn) {
     for (const char* link : {"", "http://store.example/app", "https://", "https:///path", "file:///etc/passwd",
                              "https://store.example/a b", "https://store.example/\n--x", "javascript:alert(1)"}) {
         SCOPED_TRACE(link);
@@ -104,8 +106,12 @@ TEST(RateScreenTest, OnlyAnHttpsStoreLinkIsOpened) {
         auto game = level_21(fixture, link);
         game->get<RateScreen>("Rate Panel")->Rateus();
         EXPECT_EQ(urls(*game), Lines{});
-        // Nothing was opened, so the player has not rated: the prompt comes again next time.
-        EXPECT_FALSE(game->settings().has("rateus"));
+        // The player answered: the thanks stand in for the buttons, and the prompt is not asked again.
+        EXPECT_EQ(game->settings().get("rateus"), 1);
+        EXPECT_TRUE(active(*game, "Rate Panel"));
+        EXPECT_TRUE(active(*game, "Thanks"));
+        EXPECT_FALSE(active(*game, "Rate Button"));
+        EXPECT_FALSE(active(*game, "Not Now Button"));
         game->seconds(2.3);
         EXPECT_EQ(game->loads().back().first, 22);
     }
