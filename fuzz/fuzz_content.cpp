@@ -1,5 +1,6 @@
 // libFuzzer harness: any bytes as a scene or template file, read against the game's own
-// content the way the content check reads every scene (docs/fuzzing.md).
+// content the way the content check reads every scene, then played for a second of frames
+// (docs/fuzzing.md).
 
 #include "app/registration.h"
 #include "app/sim/simulator.h"
@@ -24,21 +25,16 @@ public:
 
 struct World {
     std::shared_ptr<const nk::Content> content;
-    nk::Settings settings;
-    Quiet listener;
-    std::unique_ptr<nk::Engine> engine;
 
     World() {
         std::vector<std::string> errors;
         content = nk::Content::load(nk::default_content_root(nullptr), errors);
-        nk::EngineConfig config;
-        config.registry = &nk::game_registry();
-        config.content = content;
-        config.settings = &settings;
-        config.listener = &listener;
-        engine = std::make_unique<nk::Engine>(config);
     }
 };
+
+// What a loaded scene's behaviours do over this many frames is fuzzed too: a field that
+// reads cleanly can still break an update.
+constexpr int kFrames = 60;
 
 }  // namespace
 
@@ -47,15 +43,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     const auto j = nk::parse_json_text(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.json", error);
     if (!j) return 0;
+    // A fresh engine, store and run state for every input, so a failing input fails alone.
+    nk::Settings settings;
+    Quiet listener;
+    nk::EngineConfig config;
+    config.registry = &nk::game_registry();
+    config.content = world.content;
+    config.settings = &settings;
+    config.listener = &listener;
+    nk::Engine engine(config);
     std::vector<std::string> errors;
-    nk::SceneLoader loader(*world.engine, [&](const std::string& line) { errors.push_back(line); });
+    nk::SceneLoader loader(engine, [&](const std::string& line) { errors.push_back(line); });
     auto roots = loader.read_scene(*j, "fuzz.json");
     loader.finish();
     for (nk::Object* r : roots) {
         nk::validate_physics(*r, world.content->project(), "fuzz.json", errors);
         nk::validate_draw_layers(*r, world.content->project(), "fuzz.json", errors);
     }
-    for (nk::Object* r : roots) world.engine->destroy(r);
-    world.engine->frame(0.0);
+    for (int i = 0; i < kFrames; ++i) engine.frame(1.0 / 60.0);
     return 0;
 }

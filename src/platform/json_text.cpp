@@ -1,6 +1,7 @@
 #include "platform/json_text.h"
 
 #include <algorithm>
+#include <cctype>
 #include <vector>
 
 namespace nk {
@@ -121,11 +122,41 @@ std::string line_and_column(std::string_view text, std::size_t at) {
     return std::to_string(line) + ":" + std::to_string(col);
 }
 
+bool word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The bad word around the character the lexer stopped at (`tru` of `tru}`, `nul` at the end).
+std::size_t word_start(std::string_view text, std::size_t stopped) {
+    std::size_t at = std::min(stopped, text.size());
+    if (at == text.size() || !word_char(text[at])) {
+        if (at > 0 && word_char(text[at - 1]))
+            --at;
+        else
+            return at;
+    }
+    while (at > 0 && word_char(text[at - 1])) --at;
+    return at;
+}
+std::string_view word_at(std::string_view text, std::size_t start) {
+    std::size_t end = start;
+    while (end < text.size() && end - start < 40 && word_char(text[end])) ++end;
+    return text.substr(start, end - start);
+}
+
+constexpr const char* kValueExpected = "expected a string, a number, an object, an array, true, false or null";
+
 // The library's reason without its tag and position, and with its echo of the input
-// replaced by a short escaped excerpt.
-std::string reason(const Builder& b) {
+// replaced by a short escaped excerpt. `stopped` is where the lexer stopped in `text`.
+std::string reason(const Builder& b, std::string_view text, std::size_t stopped) {
     if (b.overflow()) return "number out of range: \"" + escaped_excerpt(b.token()) + "\"";
     std::string s = b.what();
+    // The library names the bad literal but not the word nor what it wanted there.
+    if (s.find("- invalid literal;") != std::string::npos) {
+        const std::string_view word = word_at(text, word_start(text, stopped));
+        return "invalid literal \"" + escaped_excerpt(word) + "\"; " + kValueExpected;
+    }
+    if (s.find("forbidden character after backslash") != std::string::npos)
+        return "invalid string: forbidden character after a backslash; expected one of: quote, backslash, "
+               "slash, b, f, n, r, t, u";
     if (const auto tag = s.find("] "); s.rfind("[json.exception", 0) == 0 && tag != std::string::npos)
         s.erase(0, tag + 2);
     if (const auto at = s.find(": "); s.rfind("parse error", 0) == 0 && at != std::string::npos) s.erase(0, at + 2);
@@ -184,10 +215,13 @@ std::optional<json> parse_json_text(std::string_view text, const std::string& di
         error = display + ":" + line_and_column(text, first_too_deep(text, limits.max_depth)) +
                 ": invalid JSON: nested deeper than " + std::to_string(limits.max_depth) + " levels";
     } else {
-        // A number out of range is reported after it is read; point at its start.
+        // A number out of range is reported after it is read; point at its start, and at the
+        // start of a bad literal.
         const std::size_t back = builder.overflow() ? builder.token().size() : 1;
-        const std::size_t at = builder.position() >= back ? builder.position() - back : 0;
-        error = display + ":" + line_and_column(text, at) + ": invalid JSON: " + reason(builder);
+        const std::size_t stopped = builder.position() >= back ? builder.position() - back : 0;
+        const bool literal = builder.what().find("- invalid literal;") != std::string::npos;
+        const std::size_t at = literal ? word_start(text, stopped) : stopped;
+        error = display + ":" + line_and_column(text, at) + ": invalid JSON: " + reason(builder, text, stopped);
     }
     return std::nullopt;
 }

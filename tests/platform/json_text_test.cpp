@@ -19,8 +19,24 @@ TEST(JsonTextTest, BadTextIsOneShortLine) {
     const BadText cases[] = {
         {"beyond a double", R"({"x": 1e999})", "f.json:1:7: invalid JSON: number out of range: \"1e999\""},
         {"below a double", "[\n -1e400]", "f.json:2:2: invalid JSON: number out of range: \"-1e400\""},
-        {"the parser's reason kept", R"({"a": tru})",
-         "f.json:1:10: invalid JSON: syntax error while parsing value - invalid literal at \"\\\"a\\\": tru}\""},
+        {"a bad literal names its word and what was wanted", R"({"a": tru})",
+         "f.json:1:7: invalid JSON: invalid literal \"tru\"; expected a string, a number, an object, an array, "
+         "true, false or null"},
+        {"a literal wrong in its middle", "[1,\n  trxe]",
+         "f.json:2:3: invalid JSON: invalid literal \"trxe\"; expected a string, a number, an object, an array, "
+         "true, false or null"},
+        {"a literal cut by the end", "[nul",
+         "f.json:1:2: invalid JSON: invalid literal \"nul\"; expected a string, a number, an object, an array, "
+         "true, false or null"},
+        {"a bare word", R"({"a": yes})",
+         "f.json:1:7: invalid JSON: invalid literal \"yes\"; expected a string, a number, an object, an array, "
+         "true, false or null"},
+        {"a bad escape", R"(["a\q"])",
+         "f.json:1:5: invalid JSON: invalid string: forbidden character after a backslash; expected one of: quote, "
+         "backslash, slash, b, f, n, r, t, u"},
+        {"the parser's reason and expectation kept", R"({"a" 1})",
+         "f.json:1:6: invalid JSON: syntax error while parsing object separator - unexpected number literal; "
+         "expected ':'"},
         {"raw bytes escaped", "{\"a\": \"\xff\xfe\"}",
          "f.json:1:8: invalid JSON: syntax error while parsing value - invalid string: ill-formed UTF-8 byte at "
          "\"\\\"\\xff\""},

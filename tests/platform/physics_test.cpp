@@ -435,6 +435,29 @@ TEST_F(PhysicsTest, BodiesAddedAndRemovedAtRunTime) {
     EXPECT_EQ(game->engine().physics().box2d_body_count(), 2u);
 }
 
+TEST_F(PhysicsTest, BodiesPastTheLimitWaitWithoutOneUntilThereIsRoom) {
+    // Spawned at run time, as halves and cannon balls are; a scene's file is held to 256.
+    auto game = scene({object("Floor", {box({{"size", {10, 0.5}}})}), object("Ball", {body()}, {{"active", false}})});
+    std::vector<Object*> spawned;
+    for (int i = 0; i < 1030; ++i) {
+        Object* o = game->engine().instantiate(*game->find("Ball"),
+                                               Vec2{static_cast<float>(i % 10), 1.0f + static_cast<float>(i / 10)});
+        o->name = "Ball" + std::to_string(i);
+        o->set_active(true);
+        spawned.push_back(o);
+    }
+    game->frames(2);
+    EXPECT_EQ(game->engine().physics().box2d_body_count(), 1u + 1024u);  // the floor's carrier and 1024
+    ASSERT_EQ(game->errors().size(), 1u);
+    EXPECT_EQ(game->errors()[0], "object \"Ball1024\": more than 1024 bodies at once; it waits without one until "
+                                 "others go");
+    EXPECT_EQ(spawned[1029]->position(), (Vec2{9, 103}));  // no body, so no fall
+    for (int i = 0; i < 10; ++i) game->engine().destroy(spawned[static_cast<std::size_t>(i)]);
+    game->frames(2);
+    EXPECT_LT(spawned[1029]->position().y, 103.0f);  // room made: it has a body and falls
+    EXPECT_EQ(game->errors().size(), 1u);
+}
+
 TEST_F(PhysicsTest, HingeHoldsUntilRemoved) {
     struct Case {
         const char* name;

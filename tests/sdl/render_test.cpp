@@ -309,6 +309,24 @@ TEST(Render, TextIsAlignedOnItsObject) {
     }
 }
 
+// Pieces a million units away, or a million times enlarged, land past what an int holds
+// in pixels: they are left off the screen, and what is near still draws.
+TEST(Render, FarAndHugePiecesLeaveTheRestOfTheViewAlone) {
+    FixtureContent fixture;
+    const auto far = [](const char* name) {
+        return json{{"name", name}, {"position", {999999, -999999}}, {"scale", {1000000, 1000000}}};
+    };
+    const json pieces = json::array({
+        with(far("huge bar"), {{"type", "Sprite"}, {"art", "bar"}, {"size", {1000000, 1000000}}}),
+        with(far("huge text"), {{"type", "Text"}, {"text", "H"}, {"size", 1000000}}),
+        with({{"name", "dot"}}, {{"type", "Sprite"}, {"art", "dot"}}),
+    });
+    Picture p(fixture_content(fixture, pieces), "Main", 1000, 500);
+    p.draw(2);
+    EXPECT_TRUE(near(p.at(500, 250), 0, 255, 0)) << show(p.at(500, 250));
+    EXPECT_EQ(p.count({0, 0, 1000, 500}, 128, 128, 128, 4), 1000 * 500 - 50 * 50) << "only the dot on the grey";
+}
+
 TEST(ArtCacheTest, KeepsOneTexturePerSizeAndRoundsAnimatedSizes) {
     FixtureContent fixture;
     auto content = fixture_content(fixture, json::array());

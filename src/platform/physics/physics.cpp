@@ -347,7 +347,15 @@ bool PhysicsWorld::settle_once() {
     return true;
 }
 
+namespace {
+// Scenes load with at most 256 bodies; what spawns at run time (halves, cannon balls, throws)
+// stays far below this. Past it a frame would take seconds, so further bodies wait for room.
+constexpr std::size_t kMaxLiveBodies = 1024;
+}  // namespace
+
 void PhysicsWorld::settle_bodies() {
+    std::size_t live = 0;
+    for (const Body* b : m_bodies) live += b->m_body != nullptr;
     for (Body* b : m_bodies) {
         if (!body_in_play(*b, b->m_enabled)) {
             if (b->m_body) {
@@ -358,7 +366,16 @@ void PhysicsWorld::settle_bodies() {
             continue;
         }
         if (!b->m_body) {
+            if (live >= kMaxLiveBodies) {
+                if (!m_body_limit_reported)
+                    EngineInternal::report(m_engine, object_where(b->object()) + ": more than " +
+                                                         std::to_string(kMaxLiveBodies) +
+                                                         " bodies at once; it waits without one until others go");
+                m_body_limit_reported = true;
+                continue;
+            }
             create_body(*b);
+            ++live;
             continue;
         }
         if (b->m_type_dirty) {

@@ -127,6 +127,7 @@ private:
     float m_alpha = 1.0f;
     bool m_dirty = true;
     bool m_settling = false;
+    bool m_body_limit_reported = false;
 };
 
 // A plain Box2D world holding copies of another world's bodies, to measure what the

@@ -23,9 +23,40 @@ bool animated_scale(Vec2 s) {
     return std::fabs(std::fabs(s.x) - 1.0f) > 1e-3f || std::fabs(std::fabs(s.y) - 1.0f) > 1e-3f;
 }
 
+// Pixels far off screen are held to a range whose widths still fit an int: a piece a
+// million units away at a large scale lands past what an int holds.
+constexpr float kFarPixels = 1 << 29;
+int whole_pixels(float v) { return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, -kFarPixels, kFarPixels)); }
+
 PixelRect to_pixel_rect(const SDL_FRect& r) {
-    const int left = static_cast<int>(std::floor(r.x)), top = static_cast<int>(std::floor(r.y));
-    return {left, top, static_cast<int>(std::ceil(r.x + r.w)) - left, static_cast<int>(std::ceil(r.y + r.h)) - top};
+    const int left = whole_pixels(std::floor(r.x)), top = whole_pixels(std::floor(r.y));
+    return {left, top, whole_pixels(std::ceil(r.x + r.w)) - left, whole_pixels(std::ceil(r.y + r.h)) - top};
+}
+
+// A sprite wholly past the view is neither rasterised nor drawn: a piece enlarged a million
+// times far away would otherwise cost a full-size picture each time it changes.
+bool off_view(const Sprite& sprite, const ArtInfo& info, const DrawPose& pose, SDL_FPoint at, float ppu,
+              const SDL_FRect& area) {
+    const Vec2 size = sprite.size.x > 0 && sprite.size.y > 0 ? sprite.size : info.size;
+    const float w = size.x * std::fabs(pose.scale.x) * ppu, h = size.y * std::fabs(pose.scale.y) * ppu;
+    if (!(w >= 0.5f && h >= 0.5f)) return true;
+    const bool flip_x = sprite.flip_x != (pose.scale.x < 0), flip_y = sprite.flip_y != (pose.scale.y < 0);
+    // From the pivot, on a y-down screen, turned clockwise by -rotation as SDL turns.
+    const float px = (flip_x ? 1.0f - info.pivot.x : info.pivot.x) * w;
+    const float py = (flip_y ? info.pivot.y : 1.0f - info.pivot.y) * h;
+    const float a = -pose.rotation * 3.14159265f / 180.0f, c = std::cos(a), s = std::sin(a);
+    float left = 1e30f, top = 1e30f, right = -1e30f, bottom = -1e30f;
+    for (const float dx : {-px, w - px})
+        for (const float dy : {-py, h - py}) {
+            const float x = at.x + dx * c - dy * s, y = at.y + dx * s + dy * c;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    constexpr float kMargin = 4.0f;  // smoothing and rounding reach a little past the corners
+    return right + kMargin < area.x || left - kMargin > area.x + area.w || bottom + kMargin < area.y ||
+           top - kMargin > area.y + area.h;
 }
 
 PixelRect grown(PixelRect r, int by) {
@@ -139,8 +170,8 @@ SDL_Texture* Renderer::sprite_texture(const DrawItem& item, const View& view, bo
     const Vec2 size = sprite.size.x > 0 && sprite.size.y > 0 ? sprite.size : info->size;
     float w = size.x * std::fabs(item.pose.scale.x) * view.ppu;
     float h = size.y * std::fabs(item.pose.scale.y) * view.ppu;
-    if (w < 0.5f || h < 0.5f) return nullptr;
-    const int pw = static_cast<int>(std::lround(w)), ph = static_cast<int>(std::lround(h));
+    if (!(w >= 0.5f && h >= 0.5f)) return nullptr;
+    const int pw = whole_pixels(std::round(w)), ph = whole_pixels(std::round(h));
     SDL_Texture* texture = m_art.get(sprite.art.name, pw, ph, animated);
     if (!animated) {
         // Whole pixels, the texture's own size: a plain copy, sharp and the fastest path.
@@ -159,6 +190,7 @@ void Renderer::prepare_sprite(const DrawItem& item, const View& view, Command& c
     const Vec2 pivot = info->pivot;
     const SDL_FPoint at = view.to_pixels(item.pose.position);
     const bool animated = scale_animating(item);
+    if (off_view(sprite, *info, item.pose, at, view.ppu, view.area)) return;
     const auto plain = unrotated(item.pose.rotation) ? m_art.plain_colour(sprite.art.name) : std::nullopt;
     if (plain) {
         // One colour all over (a shade, a patch of earth): a filled rectangle, with no
@@ -237,8 +269,7 @@ const TextImage* Renderer::text_image(const DrawItem& item, const View& view) {
     const Text& text = *item.text;
     if (item.color.a <= 0.0f && text.outline.a <= 0.0f) return nullptr;
     const float cap = text.size * std::fabs(item.pose.scale.y) * view.ppu;
-    return m_text.get(text.text, static_cast<int>(std::lround(cap)), text.bold, text.outline.a > 0.0f,
-                      text_align(text));
+    return m_text.get(text.text, whole_pixels(std::round(cap)), text.bold, text.outline.a > 0.0f, text_align(text));
 }
 
 void Renderer::prepare_text(const DrawItem& item, const View& view, Command& c) {
