@@ -78,6 +78,7 @@ fs::path settings_file(const Options& o) {
     return dir / "settings.json";
 }
 
+#ifndef __EMSCRIPTEN__
 // The player's preferences: --data-dir's folder, else the configuration folder
 // ($XDG_CONFIG_HOME, else ~/.config) under nagekiri/.
 fs::path preferences_file(const Options& o) {
@@ -100,6 +101,7 @@ fs::path preferences_file(const Options& o) {
     }
     return dir / "preferences.json";
 }
+#endif
 
 // A simulator script for the window: the starting state and its steps.
 struct Script {
@@ -221,7 +223,13 @@ int run_window(std::shared_ptr<const nk::Content> content, const Options& o, con
     int code = 0;
     {
         std::string error;
+        const fs::path store_file = settings_file(o);
+#ifdef __EMSCRIPTEN__
+        // The page keeps only the saves folder in its storage: the preferences go beside the store.
+        const fs::path prefs_file = store_file.empty() ? fs::path() : store_file.parent_path() / "preferences.json";
+#else
         const fs::path prefs_file = preferences_file(o);
+#endif
         // On the heap: in a browser the game, and the engine's pointer to these, outlive this function.
         auto prefs =
             prefs_file.empty() ? std::make_unique<nk::Preferences>() : std::make_unique<nk::Preferences>(prefs_file);
@@ -245,7 +253,7 @@ int run_window(std::shared_ptr<const nk::Content> content, const Options& o, con
         }
         std::cerr << "nagekiri: drawing with SDL's " << window->renderer_name() << " renderer (" << renderer.reason
                   << ")\n";
-        auto session = make_session(content, o, script, settings_file(o), window->screen(), prefs.get());
+        auto session = make_session(content, o, script, store_file, window->screen(), prefs.get());
         nk::Engine& engine = session->engine();
         engine.set_url_opener([](const std::string& url) { SDL_OpenURL(url.c_str()); });
         // Before the first scene, so its music already reaches the speakers.

@@ -3,6 +3,7 @@
 #include "platform/settings.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -36,7 +37,13 @@ public:
     std::optional<WindowPlace> window_place() const;
     void set_window_place(const WindowPlace& place);
 
-    bool save() { return m_store->save(); }
+    bool save() {
+        const bool saved = m_store->save();
+        if (saved && after_save) after_save();
+        return saved;
+    }
+    // Told after each save that reached the file (the web build copies it to the page's storage).
+    std::function<void()> after_save;
     const std::filesystem::path& file() const { return m_store->file(); }
 
 private:

@@ -145,6 +145,27 @@ test('progress saved at the end of a block is there after a reload', async () =>
   await context.close();
 });
 
+test('a preference changed on the settings panel is there after a reload', async () => {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const log = await open(context, '?script=scripts/music_down.json');
+  await ended(log);
+  const clicked = log.lines.findLastIndex((l) => l.json?.sound?.object === 'Click');
+  assert.ok(clicked >= 0, 'the panel\'s buttons were not pressed');
+  await waitFor(log, 'storing of the preferences', (j) => j.stored === 'saves', clicked);
+  const kept = () =>
+    log.page.evaluate(() => JSON.parse(FS.readFile('/libsdl/nagekiri/preferences.json', { encoding: 'utf8' })).values);
+  assert.equal((await kept()).music_volume, 8);
+
+  // Read back from the browser's storage: one step down from what was kept is 7, not 9.
+  log.lines.length = 0;
+  await log.page.goto(base + '?script=scripts/music_down_once.json');
+  await ended(log);
+  const again = log.lines.findLastIndex((l) => l.json?.sound?.object === 'Click');
+  await waitFor(log, 'storing of the preferences', (j) => j.stored === 'saves', again);
+  assert.equal((await kept()).music_volume, 7);
+  await context.close();
+});
+
 // Level 1 after the script's 30 frames waits for a first tap; the test plays on with the
 // pointer of `context`, through `press` (a tap at a point) and `drag` (from, to).
 async function playLevel1(context, press, drag) {

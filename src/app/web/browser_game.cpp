@@ -17,7 +17,8 @@ namespace nk {
 
 namespace {
 
-// web/pre.js mounts the saves folder on IndexedDB; this copies it there, after every save.
+// web/pre.js mounts the saves folder on IndexedDB; this copies it there, after every save of
+// the store or the preferences.
 EM_JS(void, store_saves, (), { Module.nkStoreSaves(); });
 
 double rounded(double t) { return std::round(t * 1e4) / 1e4; }
@@ -98,6 +99,8 @@ void run_in_browser(BrowserGame game) {
     // Nothing reads the event log in the page, so it is not kept.
     r->loop->after_frame = [r] { r->game.session->recorder().events.clear(); };
     if (r->game.scripted) r->script.emplace(session, std::move(r->game.steps));
+    // The settings sheet saves the preferences beside the store: copied to the storage too.
+    r->game.preferences->after_save = [] { store_saves(); };
     // What happened before the page took over (the first scene's load) is told as well.
     for (const GameEvent& e : session.recorder().events) r->told(e);
     session.recorder().events.clear();
