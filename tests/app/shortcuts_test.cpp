@@ -19,11 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::shared_ptr<const Content> shipped() {
-    std::vector<std::string> errors;
-    return Content::load(fs::path(NK_SOURCE_DIR) / "content", errors);
-}
-
 bool live(TestGame& game, const std::string& name) {
     Object* o = game.find(name);
     return o && o->active() && !o->pending_destroy();
@@ -37,7 +32,7 @@ void key(TestGame& game, Key k) {
 // Level 7 of the second block, behind its tap-to-start filter.
 std::unique_ptr<TestGame> level_seven() {
     auto game = std::make_unique<TestGame>(
-        shipped(), std::map<std::string, int>{{"begin", 1}, {"level", 6}, {"points", 40}, {"wepid", 1}});
+        shipped_content(), std::map<std::string, int>{{"begin", 1}, {"level", 6}, {"points", 40}, {"wepid", 1}});
     game->start(7);
     game->seconds(0.6);
     return game;
@@ -119,7 +114,7 @@ TEST(ShortcutsTest, QuitAsksInTheLevelMenuAndEndsAtOnceOnTheTitleScreen) {
     // Quitting saves nothing of its own: the block is unfinished.
     EXPECT_TRUE(game->recorder().of_kind("save").empty());
 
-    TestGame title(shipped(), {{"begin", 1}, {"level", 6}});
+    TestGame title(shipped_content(), {{"begin", 1}, {"level", 6}});
     title.start("s1");
     title.frames(2);
     ASSERT_TRUE(title.session().tap("Quit Button"));
@@ -134,7 +129,7 @@ TEST(ShortcutsTest, EscapeLeavesTheShopEndingAndEpisodeScreensByTheirWayBack) {
     };
     for (const Case& c : {Case{"Armor Shop", 60, "11"}, Case{"Ending", 30, "Episodes"}, Case{"Episodes", 30, "s1"}}) {
         SCOPED_TRACE(c.scene);
-        TestGame game(shipped(), {{"begin", 1}, {"level", 11}, {"points", 40}, {"wepid", 1}});
+        TestGame game(shipped_content(), {{"begin", 1}, {"level", 11}, {"points", 40}, {"wepid", 1}});
         game.start(c.scene);
         game.frames(c.wait_frames);
         key(game, Key::Escape);
@@ -160,7 +155,7 @@ TEST(SettingsSheetTest, VolumesAndAimAidChangeAtOnceAndAreThereAfterARestart) {
     {
         Preferences prefs(file);
         SessionConfig config;
-        config.content = shipped();
+        config.content = shipped_content();
         config.settings = {{"begin", 1}, {"level", 1}, {"points", 10}, {"wepid", 1}};
         config.preferences = &prefs;
         Session session(std::move(config));
@@ -240,7 +235,7 @@ TEST(PreferencesTest, AFreshFileHasFullVolumesTheAimAidAndNoWindowPlace) {
 }
 
 TEST(SettingsSheetTest, TheTitleScreenOpensTheSameSettingsAndEscapeClosesThem) {
-    TestGame game(shipped(), {{"begin", 1}, {"level", 6}});
+    TestGame game(shipped_content(), {{"begin", 1}, {"level", 6}});
     game.start("s1");
     game.frames(2);
     ASSERT_TRUE(game.session().tap("Settings Button"));

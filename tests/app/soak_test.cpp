@@ -3,8 +3,7 @@
 // NK_SOAK_FRAMES makes a longer run (docs/fuzzing.md).
 
 #include "app/sim/session.h"
-#include "app/sim/simulator.h"
-#include "platform/content.h"
+#include "support/fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +18,9 @@ namespace {
 class SoakTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(SoakTest, RandomInputNeverStopsTheGame) {
-    std::vector<std::string> errors;
     SessionConfig config;
-    config.content = Content::load(default_content_root(nullptr), errors);
-    ASSERT_TRUE(errors.empty()) << errors.front();
+    config.content = test::shipped_content();
+    ASSERT_TRUE(config.content);
     // Far enough into the game that the shop and the episodes have something to offer.
     config.settings = {{"begin", 1}, {"level", 12}, {"points", 900}, {"wepid", 2}};
     config.seed = 7;

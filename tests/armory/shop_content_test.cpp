@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kShipped = fs::path(NK_SOURCE_DIR) / "content";
-
 json read_json(const fs::path& file) { return json::parse(std::ifstream(file)); }
 
 json weapon_set(const std::string& kind, const std::string& weapon, const std::string& cls) {
@@ -59,10 +57,11 @@ json first_level_of_block() {
 // The shipped content with the game's scene list: the shipped shop, levels 5 and 6 as
 // above, every other scene a plain camera.
 std::shared_ptr<const Content> shipped(FixtureContent& fixture) {
-    fs::copy(kShipped, fixture.root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(shipped_content_root(), fixture.root(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     for (const std::string& name : screen_scene_names()) {
         if (name == "Armor Shop")
-            fixture.scene(name, read_json(kShipped / "scenes" / (name + ".json")));
+            fixture.scene(name, read_json(shipped_content_root() / "scenes" / (name + ".json")));
         else if (name == "5")
             fixture.scene(name, last_level_of_block());
         else if (name == "6")

@@ -7,18 +7,14 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 using namespace nk;
 using namespace nk::test;
 
 namespace {
 
 std::unique_ptr<TestGame> level_one() {
-    std::vector<std::string> errors;
     auto game = std::make_unique<TestGame>(
-        Content::load(std::filesystem::path(NK_SOURCE_DIR) / "content", errors),
-        std::map<std::string, int>{{"begin", 1}, {"level", 1}, {"wepid", 1}, {"points", 40}});
+        shipped_content(), std::map<std::string, int>{{"begin", 1}, {"level", 1}, {"wepid", 1}, {"points", 40}});
     game->start(1);
     game->frames(30);
     game->session().tap("Filter");

@@ -7,23 +7,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 using namespace nk;
 using namespace nk::test;
-namespace fs = std::filesystem;
 
 namespace {
-
-std::shared_ptr<const Content> shipped() {
-    std::vector<std::string> errors;
-    auto content = Content::load(fs::path(NK_SOURCE_DIR) / "content", errors);
-    // Other folders' content may be mid-change; the scenes of this test must be clean.
-    for (const std::string& e : errors)
-        for (const char* mine : {"Starting.json", "s1.json", "start_skip", "start_tutorial"})
-            EXPECT_EQ(e.find(mine), std::string::npos) << e;
-    return content;
-}
 
 bool live(TestGame& game, const std::string& name) {
     Object* o = game.find(name);
@@ -33,7 +20,7 @@ bool live(TestGame& game, const std::string& name) {
 }  // namespace
 
 TEST(StartSceneTest, FirstRunSetsUpTheStoreThenTheIntroductionLeadsToLevelOne) {
-    TestGame game(shipped());
+    TestGame game(shipped_content());
     ASSERT_TRUE(game.start(0));
     game.frames(3);
     EXPECT_EQ(settings_json(game.settings()),
@@ -63,7 +50,7 @@ TEST(StartSceneTest, FirstRunSetsUpTheStoreThenTheIntroductionLeadsToLevelOne) {
 }
 
 TEST(StartSceneTest, LaterRunsGoStraightToTheSavedLevel) {
-    TestGame game(shipped(), {{"begin", 1}, {"level", 11}, {"points", 200}, {"wepid", 5}});
+    TestGame game(shipped_content(), {{"begin", 1}, {"level", 11}, {"points", 200}, {"wepid", 5}});
     ASSERT_TRUE(game.start(0));
     game.frames(2);
     EXPECT_EQ(game.loads().back(), (std::pair<int, std::string>{11, "11"}));
@@ -72,7 +59,7 @@ TEST(StartSceneTest, LaterRunsGoStraightToTheSavedLevel) {
 
 TEST(StartSceneTest, TheStartSceneHandsOutTheSavedKind) {
     // "level" 0: the jump lands on the start scene itself, whose MainPref then only picks the set.
-    TestGame game(shipped(), {{"begin", 1}, {"level", 0}, {"wepid", 9}});
+    TestGame game(shipped_content(), {{"begin", 1}, {"level", 0}, {"wepid", 9}});
     ASSERT_TRUE(game.start(0));
     game.frames(3);
     EXPECT_TRUE(live(game, "SunGod Set"));
@@ -84,7 +71,7 @@ TEST(SceneS1Test, ThePlayTileGoesOnAtTheSavedBlock) {
         {11, {11, "11"}}, {0, {0, "Starting"}}, {-4, {0, "Starting"}}};
     for (const auto& [level, scene] : cases) {
         SCOPED_TRACE(level);
-        TestGame game(shipped(), {{"begin", 1}, {"level", level}, {"points", 200}});
+        TestGame game(shipped_content(), {{"begin", 1}, {"level", level}, {"points", 200}});
         ASSERT_TRUE(game.start("s1"));
         game.frames(2);
         ASSERT_TRUE(game.session().tap("Play"));

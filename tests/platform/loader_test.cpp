@@ -272,7 +272,7 @@ TEST(LoaderTest, AHugeNameInAMessageIsCutShort) {
 }
 
 TEST(LoaderTest, ShippedContentIsClean) {
-    const auto errors = check_content(std::filesystem::path(NK_SOURCE_DIR) / "content", game_registry());
+    const auto errors = check_content(shipped_content_root(), game_registry());
     EXPECT_TRUE(errors.empty()) << errors.front();
 }
 

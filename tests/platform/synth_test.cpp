@@ -1,4 +1,5 @@
 #include "platform/audio/synth.h"
+#include "support/fixture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,13 +16,7 @@ namespace {
 
 using nlohmann::json;
 
-std::filesystem::path sounds_dir() {
-#ifdef NK_SOURCE_DIR
-    const std::filesystem::path root = NK_SOURCE_DIR;
-    if (std::filesystem::is_directory(root / "content/sounds")) return root / "content/sounds";
-#endif
-    return "content/sounds";
-}
+std::filesystem::path sounds_dir() { return test::shipped_content_root() / "sounds"; }
 
 SoundClipData render(const std::string& text, const std::string& name = "test") {
     std::vector<std::string> errors;

@@ -21,17 +21,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kShipped = fs::path(NK_SOURCE_DIR) / "content";
-
 // The shipped content with the game's scene list; `scenes` fills chosen scenes, the rest
 // hold a camera (the episode and ending screens stay the shipped ones).
 std::shared_ptr<const Content> shipped(FixtureContent& fixture, const std::map<std::string, json>& scenes) {
-    fs::copy(kShipped, fixture.root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(shipped_content_root(), fixture.root(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     for (const std::string& name : screen_scene_names()) {
         if (auto it = scenes.find(name); it != scenes.end())
             fixture.scene(name, it->second);
         else if (name == "Episodes" || name == "Ending")
-            fixture.scene(name, json::parse(std::ifstream(kShipped / "scenes" / (name + ".json"))));
+            fixture.scene(name, json::parse(std::ifstream(shipped_content_root() / "scenes" / (name + ".json"))));
         else
             fixture.scene(name, json{{"objects", {camera()}}});
     }

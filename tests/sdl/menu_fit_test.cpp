@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const fs::path kShipped = fs::path(NK_SOURCE_DIR) / "content";
-
 // The paper of panel_small.svg: x 28 to 470 of its 500-wide view box, which is 5 units wide.
 constexpr float kPaperLeft = -2.5f + 0.28f;
 constexpr float kPaperRight = -2.5f + 4.70f;
@@ -30,8 +28,9 @@ constexpr float kMargin = 0.1f;
 
 // The shipped menu under the level's own camera, in a scene of its own.
 std::shared_ptr<const Content> menu_content(FixtureContent& fixture) {
-    fs::copy(kShipped, fixture.root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    const json frame = json::parse(std::ifstream(kShipped / "frames" / "level.json"));
+    fs::copy(shipped_content_root(), fixture.root(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    const json frame = json::parse(std::ifstream(shipped_content_root() / "frames" / "level.json"));
     const json camera = frame["objects"][0];
     EXPECT_EQ(camera["name"], "Main Camera");
     fixture.scene("Menu", json{{"objects", {camera, {{"template", "menus/menu_panel"}, {"id", "panel"}}}}});

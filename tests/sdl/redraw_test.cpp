@@ -18,16 +18,6 @@ using nlohmann::json;
 
 namespace {
 
-std::shared_ptr<const Content> shipped_content() {
-    static std::shared_ptr<const Content> content = [] {
-        std::vector<std::string> errors;
-        auto c = Content::load(std::filesystem::path(NK_SOURCE_DIR) / "content", errors);
-        for (const auto& e : errors) ADD_FAILURE() << e;
-        return c;
-    }();
-    return content;
-}
-
 // Pixels whose colour differs between two pictures of the same size (alpha aside: a
 // window's surface has none).
 int differing(const std::vector<Uint32>& a, const std::vector<Uint32>& b) {

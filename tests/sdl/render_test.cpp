@@ -65,16 +65,6 @@ struct Picture {
     }
 };
 
-std::shared_ptr<const Content> shipped_content() {
-    static std::shared_ptr<const Content> content = [] {
-        std::vector<std::string> errors;
-        auto c = Content::load(std::filesystem::path(NK_SOURCE_DIR) / "content", errors);
-        for (const auto& e : errors) ADD_FAILURE() << e;
-        return c;
-    }();
-    return content;
-}
-
 const SDL_Color kBand = Renderer::kBandColour;
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "app/sim/simulator.h"
 #include "platform/json_text.h"
 #include "platform/settings.h"
+#include "support/fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,7 @@ std::set<Values> saved_stores() {
     const auto script = parse_json_text(read_file(kScript), kScript.string(), error);
     EXPECT_TRUE(script) << error;
     std::ostringstream out, err;
-    EXPECT_EQ(run_script(*script, kScript.string(), kSource / "content", out, err), 0) << err.str();
+    EXPECT_EQ(run_script(*script, kScript.string(), test::shipped_content_root(), out, err), 0) << err.str();
     std::set<Values> stores{Values{}};
     std::istringstream lines(out.str());
     for (std::string line; std::getline(lines, line);) {

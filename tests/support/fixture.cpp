@@ -4,6 +4,8 @@
 #include "platform/register.h"
 #include "support/test_behaviours.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <fstream>
 #include <unistd.h>
@@ -44,6 +46,18 @@ std::shared_ptr<const Content> FixtureContent::load() {
     file("scenes.json", nlohmann::json{{"scenes", m_scenes}});
     m_errors.clear();
     return Content::load(m_root, m_errors);
+}
+
+fs::path shipped_content_root() { return fs::path(NK_SOURCE_DIR) / "content"; }
+
+std::shared_ptr<const Content> shipped_content() {
+    static const std::shared_ptr<const Content> content = [] {
+        std::vector<std::string> errors;
+        auto loaded = Content::load(shipped_content_root(), errors);
+        for (const std::string& e : errors) ADD_FAILURE() << e;
+        return loaded;
+    }();
+    return content;
 }
 
 const Registry& test_registry() {

@@ -42,6 +42,12 @@ private:
     std::vector<std::string> m_errors;
 };
 
+// The game's own content folder in the source tree.
+std::filesystem::path shipped_content_root();
+// The game's own content, loaded once per test program and shared. The test that first asks
+// fails with each load error; later callers get the same content without a word.
+std::shared_ptr<const Content> shipped_content();
+
 // The game's registry plus the test-only behaviours of tests/support.
 const Registry& test_registry();
 

@@ -16,12 +16,10 @@
 
 namespace nk::test {
 
-inline std::filesystem::path shipped_content() { return std::filesystem::path(NK_SOURCE_DIR) / "content"; }
-
 // The shipped art, sounds, animations and templates, and the shipped tag list.
 inline void copy_shipped(FixtureContent& fixture) {
     namespace fs = std::filesystem;
-    const fs::path from = shipped_content();
+    const fs::path from = shipped_content_root();
     for (const char* dir : {"art", "sounds", "animations", "templates"}) {
         if (!fs::exists(from / dir)) continue;
         for (const auto& entry : fs::recursive_directory_iterator(from / dir)) {

@@ -11,19 +11,14 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 using namespace nk;
 using namespace nk::test;
 
 namespace {
 
 std::unique_ptr<TestGame> shipped_level_one(int wepid, std::uint64_t seed = 1) {
-    std::vector<std::string> errors;
-    auto content = Content::load(std::filesystem::path(NK_SOURCE_DIR) / "content", errors);
-    EXPECT_TRUE(errors.empty()) << errors.front();
-    auto game =
-        std::make_unique<TestGame>(content, std::map<std::string, int>{{"begin", 1}, {"level", 1}, {"wepid", wepid}});
+    auto game = std::make_unique<TestGame>(shipped_content(),
+                                           std::map<std::string, int>{{"begin", 1}, {"level", 1}, {"wepid", wepid}});
     game->engine().random().set_seed(seed);
     game->start(1);
     game->frames(30);

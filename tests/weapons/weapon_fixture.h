@@ -18,7 +18,7 @@
 namespace nk::test {
 
 inline void copy_game_file(FixtureContent& fixture, const std::filesystem::path& relative) {
-    const std::filesystem::path from = std::filesystem::path(NK_SOURCE_DIR) / "content" / relative;
+    const std::filesystem::path from = shipped_content_root() / relative;
     std::ifstream in(from, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
@@ -28,7 +28,7 @@ inline void copy_game_file(FixtureContent& fixture, const std::filesystem::path&
 // project.json, the weapon templates and every art, sound and animation file.
 inline void copy_weapon_content(FixtureContent& fixture) {
     namespace fs = std::filesystem;
-    const fs::path root = fs::path(NK_SOURCE_DIR) / "content";
+    const fs::path root = shipped_content_root();
     copy_game_file(fixture, "project.json");
     for (const char* dir : {"templates/weapons", "art", "sounds", "animations"})
         for (const auto& e : fs::directory_iterator(root / dir))
