@@ -43,11 +43,7 @@ std::shared_ptr<const Content> shipped(FixtureContent& fixture, const std::map<s
             fixture.scene(name, json{{"objects", {camera()}}});
     }
     auto content = fixture.load();
-    // Other folders' content may be mid-change; only this folder's files must be clean.
-    for (const std::string& e : fixture.errors())
-        for (const char* mine :
-             {"menus/", "scenery/", "Episodes", "Ending", "menu_", "episode_", "ending_", "scenery_"})
-            EXPECT_EQ(e.find(mine), std::string::npos) << e;
+    for (const std::string& e : fixture.errors()) ADD_FAILURE() << e;
     return content;
 }
 

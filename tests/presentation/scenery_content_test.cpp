@@ -35,9 +35,7 @@ std::shared_ptr<const Content> shipped(FixtureContent& fixture, const std::map<s
             fixture.scene(name, json{{"objects", {camera()}}});
     }
     auto content = fixture.load();
-    for (const std::string& e : fixture.errors())
-        for (const char* mine : {"scenery/", "scenery_", "Episodes", "Ending"})
-            EXPECT_EQ(e.find(mine), std::string::npos) << e;
+    for (const std::string& e : fixture.errors()) ADD_FAILURE() << e;
     return content;
 }
 
