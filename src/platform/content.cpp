@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
+#include <optional>
 #include <sstream>
 
 namespace nk {
@@ -240,40 +240,69 @@ bool art_number(const std::string& token, float lo, float hi, float& out) {
     out = static_cast<float>(d);
     return true;
 }
+
+// The two number tokens of `name="A B"` (or "A,B", spaces allowed inside the quotes), as
+// written; the first place in `root` where the name is followed by that shape. Read by
+// hand: a pattern matcher recurses once a character and a long run of spaces overflowed
+// the stack.
+std::optional<std::pair<std::string, std::string>> art_pair(std::string_view root, std::string_view name) {
+    const auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    const auto numeric = [](char c) {
+        return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+    };
+    for (std::size_t at = root.find(name); at != std::string_view::npos; at = root.find(name, at + 1)) {
+        std::size_t i = at + name.size();
+        const auto skip = [&](auto is) {
+            const std::size_t from = i;
+            while (i < root.size() && is(root[i])) ++i;
+            return root.substr(from, i - from);
+        };
+        const auto take = [&](char c) { return i < root.size() && root[i] == c ? (++i, true) : false; };
+        skip(space);
+        if (!take('=')) continue;
+        skip(space);
+        if (!take('"')) continue;
+        skip(space);
+        const std::string_view a = skip(numeric);
+        if (a.empty() || skip([&](char c) { return space(c) || c == ','; }).empty()) continue;
+        const std::string_view b = skip(numeric);
+        skip(space);
+        if (b.empty() || !take('"')) continue;
+        return std::pair{std::string(a), std::string(b)};
+    }
+    return std::nullopt;
+}
 }  // namespace
 
 std::vector<std::string> read_art_attributes(std::string_view head, ArtInfo& info) {
-    static const std::regex size_re(R"(data-size\s*=\s*"\s*([0-9.eE+-]+)[\s,]+([0-9.eE+-]+)\s*")");
-    static const std::regex pivot_re(R"(data-pivot\s*=\s*"\s*([0-9.eE+-]+)[\s,]+([0-9.eE+-]+)\s*")");
     std::vector<std::string> problems;
     // Only the root element's attributes count; they come before the first child.
-    const std::string text(head);
-    const std::size_t root_end = text.find('>', text.find("<svg"));
-    const std::string root = text.substr(0, root_end == std::string::npos ? text.size() : root_end);
-    std::smatch m;
-    if (std::regex_search(root, m, size_re)) {
+    const std::size_t svg = head.find("<svg");
+    const std::size_t root_end = svg == std::string_view::npos ? svg : head.find('>', svg);
+    const std::string_view root = head.substr(0, root_end);
+    if (const auto m = art_pair(root, "data-size")) {
         Vec2 size;
         // A size must be drawable: positive, and no real sprite is near a kilometre.
-        const bool ok = art_number(m[1], 0, kMaxArtSize, size.x) && art_number(m[2], 0, kMaxArtSize, size.y);
+        const bool ok = art_number(m->first, 0, kMaxArtSize, size.x) && art_number(m->second, 0, kMaxArtSize, size.y);
         if (ok && size.x > 0 && size.y > 0)
             info.size = size;
         else
             problems.push_back("data-size: expected two positive numbers up to " +
                                std::to_string(static_cast<int>(kMaxArtSize)) + ", got \"" +
-                               escaped_excerpt(m[1].str() + " " + m[2].str()) + "\"");
+                               escaped_excerpt(m->first + " " + m->second) + "\"");
     } else {
         problems.push_back("the <svg> element needs data-size=\"W H\" in world units");
     }
-    if (std::regex_search(root, m, pivot_re)) {
+    if (const auto m = art_pair(root, "data-pivot")) {
         Vec2 pivot;
-        if (art_number(m[1], -kMaxArtPivot, kMaxArtPivot, pivot.x) &&
-            art_number(m[2], -kMaxArtPivot, kMaxArtPivot, pivot.y))
+        if (art_number(m->first, -kMaxArtPivot, kMaxArtPivot, pivot.x) &&
+            art_number(m->second, -kMaxArtPivot, kMaxArtPivot, pivot.y))
             info.pivot = pivot;
         else
             problems.push_back("data-pivot: expected two fractions of the size from " +
                                std::to_string(static_cast<int>(-kMaxArtPivot)) + " to " +
                                std::to_string(static_cast<int>(kMaxArtPivot)) + ", got \"" +
-                               escaped_excerpt(m[1].str() + " " + m[2].str()) + "\"");
+                               escaped_excerpt(m->first + " " + m->second) + "\"");
     }
     return problems;
 }

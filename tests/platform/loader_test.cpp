@@ -128,7 +128,7 @@ TEST(LoaderTest, WhatCanBeBuiltIsBuilt) {
 
 TEST(LoaderTest, ArtAttributesOutOfRangeOrNotNumbersAreRefused) {
     const struct {
-        const char* root;
+        std::string root;
         std::vector<std::string> problems;
     } cases[] = {
         {R"(<svg data-size="2 1.5" data-pivot="-0.5 1e-46">)", {}},
@@ -141,10 +141,16 @@ TEST(LoaderTest, ArtAttributesOutOfRangeOrNotNumbersAreRefused) {
          {"data-pivot: expected two fractions of the size from -100 to 100, got \"3.5e38 0\""}},
         {R"(<svg data-size="1 1" data-pivot="1e999 0">)",
          {"data-pivot: expected two fractions of the size from -100 to 100, got \"1e999 0\""}},
+        {R"(<svg data-size = " 3,2 " data-pivot="0.5 0.25">)", {}},
+        {R"(<svg data-size="1 2 3" data-size="2 2">)", {}},  // the first that reads as a pair
+        {R"(<svg width="2"><g data-size="2 2">)", {"the <svg> element needs data-size=\"W H\" in world units"}},
+        // A long run of spaces once overflowed the stack of the pattern matcher that read these.
+        {"<svg data-size=\"1 1\" data-pivot=\"0.5 0" + std::string(100'000, ' '), {}},
+        {"<svg data-size=\"1" + std::string(100'000, ' ') + "1\">", {}},
     };
     for (const auto& c : cases) {
         ArtInfo info;
-        EXPECT_EQ(read_art_attributes(c.root, info), c.problems) << c.root;
+        EXPECT_EQ(read_art_attributes(c.root, info), c.problems) << c.root.substr(0, 80);
         EXPECT_TRUE(std::isfinite(info.size.x) && std::isfinite(info.size.y) && info.size.x > 0 && info.size.y > 0);
         EXPECT_TRUE(std::isfinite(info.pivot.x) && std::isfinite(info.pivot.y));
     }
