@@ -12,17 +12,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 using namespace nk;
 using namespace nk::test;
 using nlohmann::json;
-namespace fs = std::filesystem;
 
 namespace {
-
-json read_json(const fs::path& file) { return json::parse(std::ifstream(file)); }
 
 json weapon_set(const std::string& kind, const std::string& weapon, const std::string& cls) {
     const std::string tmpl = "weapons/" + kind + "_set";
@@ -57,25 +51,7 @@ json first_level_of_block() {
 // The shipped content with the game's scene list: the shipped shop, levels 5 and 6 as
 // above, every other scene a plain camera.
 std::shared_ptr<const Content> shipped(FixtureContent& fixture) {
-    fs::copy(shipped_content_root(), fixture.root(),
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    for (const std::string& name : screen_scene_names()) {
-        if (name == "Armor Shop")
-            fixture.scene(name, read_json(shipped_content_root() / "scenes" / (name + ".json")));
-        else if (name == "5")
-            fixture.scene(name, last_level_of_block());
-        else if (name == "6")
-            fixture.scene(name, first_level_of_block());
-        else
-            fixture.scene(name, json{{"objects", {camera()}}});
-    }
-    auto content = fixture.load();
-    // Other folders' content may be mid-change; only the armory's files must be clean.
-    for (const std::string& e : fixture.errors())
-        for (const char* mine : {"armory", "Armor Shop", "upgrade_", "price_tag", "button_plus", "sparkle", "cheer_",
-                                 "lock_rattle", "equip", "finale"})
-            EXPECT_EQ(e.find(mine), std::string::npos) << e;
-    return content;
+    return shipped_screens(fixture, {{"5", last_level_of_block()}, {"6", first_level_of_block()}}, {"Armor Shop"});
 }
 
 // Runs until the scene changes, at most `limit` seconds; true if it did.

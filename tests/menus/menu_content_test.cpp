@@ -13,38 +13,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 
 using namespace nk;
 using namespace nk::test;
 using nlohmann::json;
-namespace fs = std::filesystem;
 
 namespace {
-
-json read_json(const fs::path& file) { return json::parse(std::ifstream(file)); }
 
 // The shipped content with the game's scene list. Levels, the start and the shop are plain
 // cameras unless `scenes` fills them; the episode and ending screens are the shipped ones.
 std::shared_ptr<const Content> shipped(FixtureContent& fixture, const std::map<std::string, json>& scenes,
                                        const std::string& store_link = "") {
-    fs::copy(shipped_content_root(), fixture.root(),
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    json project = read_json(shipped_content_root() / "project.json");
-    project["store_link"] = store_link;
-    fixture.file("project.json", project);
-    for (const std::string& name : screen_scene_names()) {
-        if (auto it = scenes.find(name); it != scenes.end())
-            fixture.scene(name, it->second);
-        else if (name == "Episodes" || name == "Ending")
-            fixture.scene(name, read_json(shipped_content_root() / "scenes" / (name + ".json")));
-        else
-            fixture.scene(name, json{{"objects", {camera()}}});
-    }
-    auto content = fixture.load();
-    for (const std::string& e : fixture.errors()) ADD_FAILURE() << e;
-    return content;
+    return shipped_screens(fixture, scenes, {"Episodes", "Ending"}, {{"store_link", store_link}});
 }
 
 // A level with its manager, a menu button, a replay button, both curtains, the level menu

@@ -10,33 +10,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <set>
 
 using namespace nk;
 using namespace nk::test;
 using nlohmann::json;
-namespace fs = std::filesystem;
 
 namespace {
 
-// The shipped content with the game's scene list; `scenes` fills chosen scenes, the rest
-// hold a camera (the episode and ending screens stay the shipped ones).
 std::shared_ptr<const Content> shipped(FixtureContent& fixture, const std::map<std::string, json>& scenes) {
-    fs::copy(shipped_content_root(), fixture.root(),
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    for (const std::string& name : screen_scene_names()) {
-        if (auto it = scenes.find(name); it != scenes.end())
-            fixture.scene(name, it->second);
-        else if (name == "Episodes" || name == "Ending")
-            fixture.scene(name, json::parse(std::ifstream(shipped_content_root() / "scenes" / (name + ".json"))));
-        else
-            fixture.scene(name, json{{"objects", {camera()}}});
-    }
-    auto content = fixture.load();
-    for (const std::string& e : fixture.errors()) ADD_FAILURE() << e;
-    return content;
+    return shipped_screens(fixture, scenes);
 }
 
 // Scene 1 holds a camera and `objects`.

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -46,6 +49,35 @@ inline std::vector<std::string> screen_scene_names() {
 }
 constexpr int kShopScene = 52;
 constexpr int kEpisodesScene = 53;
+
+// The shipped content under the game's scene list: `scenes` fills chosen scenes, those
+// named in `kept` are the shipped files, every other scene holds a plain camera; `project`
+// is merged into the shipped project file. Every load error fails the test.
+inline std::shared_ptr<const Content> shipped_screens(FixtureContent& fixture,
+                                                      const std::map<std::string, nlohmann::json>& scenes,
+                                                      const std::set<std::string>& kept = {"Episodes", "Ending"},
+                                                      const nlohmann::json& project = nlohmann::json::object()) {
+    namespace fs = std::filesystem;
+    const auto read = [](const fs::path& file) { return nlohmann::json::parse(std::ifstream(file)); };
+    fs::copy(shipped_content_root(), fixture.root(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    if (!project.empty()) {
+        nlohmann::json merged = read(shipped_content_root() / "project.json");
+        merged.update(project);
+        fixture.file("project.json", merged);
+    }
+    for (const std::string& name : screen_scene_names()) {
+        if (auto it = scenes.find(name); it != scenes.end())
+            fixture.scene(name, it->second);
+        else if (kept.contains(name))
+            fixture.scene(name, read(shipped_content_root() / "scenes" / (name + ".json")));
+        else
+            fixture.scene(name, nlohmann::json{{"objects", {camera()}}});
+    }
+    auto content = fixture.load();
+    for (const std::string& e : fixture.errors()) ADD_FAILURE() << e;
+    return content;
+}
 
 // Animations and sounds every screen test may use. "screen" holds the press and page
 // states with no events; "press_exterminate" and "press_activate" call back by name
