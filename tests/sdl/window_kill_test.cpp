@@ -41,7 +41,10 @@ std::string read_file(const fs::path& p) {
 std::set<Values> saved_stores() {
     std::string error;
     const auto script = parse_json_text(read_file(kScript), kScript.string(), error);
-    EXPECT_TRUE(script) << error;
+    if (!script) {
+        ADD_FAILURE() << error;
+        return {};
+    }
     std::ostringstream out, err;
     EXPECT_EQ(run_script(*script, kScript.string(), test::shipped_content_root(), out, err), 0) << err.str();
     std::set<Values> stores{Values{}};
