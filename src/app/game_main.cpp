@@ -27,7 +27,6 @@
 
 #include <charconv>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -46,6 +45,18 @@ bool parse_int(const std::string& s, long long lo, long long hi, long long& out)
     const char* end = s.data() + s.size();
     auto [p, ec] = std::from_chars(s.data(), end, out);
     return ec == std::errc() && p == end && out >= lo && out <= hi;
+}
+
+// `dir`/`name` once the folder exists; empty, and one line saying `what` is not kept, when
+// it cannot be made.
+fs::path in_made_folder(const fs::path& dir, const char* name, const char* what) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        std::cerr << dir.string() << ": cannot be created (" << ec.message() << "); " << what << " not kept\n";
+        return {};
+    }
+    return dir / name;
 }
 
 // Where the player's settings live: --data-dir, else the platform's folder for the game's data.
@@ -69,37 +80,19 @@ fs::path settings_file(const Options& o) {
         std::cerr << "nagekiri: no folder for the settings (" << SDL_GetError() << "); progress is not kept\n";
         return {};
     }
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-        std::cerr << dir.string() << ": cannot be created (" << ec.message() << "); progress is not kept\n";
-        return {};
-    }
-    return dir / "settings.json";
+    return in_made_folder(dir, "settings.json", "progress is");
 }
 
 #ifndef __EMSCRIPTEN__
 // The player's preferences: --data-dir's folder, else the configuration folder
 // ($XDG_CONFIG_HOME, else ~/.config) under nagekiri/.
 fs::path preferences_file(const Options& o) {
-    fs::path dir;
-    if (o.data_dir) {
-        dir = *o.data_dir;
-    } else if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') {
-        dir = fs::path(xdg) / "nagekiri";
-    } else if (const char* home = std::getenv("HOME"); home && *home) {
-        dir = fs::path(home) / ".config" / "nagekiri";
-    } else {
+    const fs::path dir = o.data_dir ? *o.data_dir : nk::config_folder();
+    if (dir.empty()) {
         std::cerr << "nagekiri: no configuration folder (HOME is not set); settings are not kept\n";
         return {};
     }
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-        std::cerr << dir.string() << ": cannot be created (" << ec.message() << "); settings are not kept\n";
-        return {};
-    }
-    return dir / "preferences.json";
+    return in_made_folder(dir, "preferences.json", "settings are");
 }
 #endif
 

@@ -63,11 +63,10 @@ void escape(Engine& engine) {
         return;
     }
     // The title screen's settings panel closes by its Back.
-    for (const auto& o : engine.objects())
-        if (o->name == "Settings Panel" && o->active()) {
-            press(active_named(*o, "Back Link"));
-            return;
-        }
+    if (Object* panel = engine.find("Settings Panel")) {
+        press(active_named(*panel, "Back Link"));
+        return;
+    }
     if (engine.scene_name() == "Episodes") {
         engine.load_scene("s1");
         return;

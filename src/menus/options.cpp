@@ -135,13 +135,6 @@ void Quit::ButtonActive() {
     engine().request_quit();
 }
 
-void apply_volumes(Engine& engine) {
-    const Preferences& p = engine.preferences();
-    const float top = static_cast<float>(Preferences::kMaxVolume);
-    engine.audio().set_group_volumes(static_cast<float>(p.music_volume()) / top,
-                                     static_cast<float>(p.effects_volume()) / top);
-}
-
 void AimAid::follow() {
     const bool on = engine().preferences().aim_aid();
     for (Object* child : object().children())
@@ -171,7 +164,7 @@ void Preference::ButtonActive() {
         p.set_aim_aid(!p.aim_aid());
     else
         return;
-    apply_volumes(engine());
+    engine().audio().set_group_volumes(p.music_gain(), p.effects_gain());
     p.save();
     // The row's other button shows the same value.
     std::vector<Preference*> rows;

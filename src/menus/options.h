@@ -136,7 +136,4 @@ private:
     void follow();
 };
 
-// The player's volumes from the preferences to the game's sound.
-void apply_volumes(Engine& engine);
-
 }  // namespace nk

@@ -35,9 +35,7 @@ Engine::Engine(EngineConfig config)
     m_audio = std::make_unique<AudioSystem>(*this);
     m_graphics = std::make_unique<GraphicsSystem>(*this);
     // The player's volumes hold from the first sound on.
-    const float top = static_cast<float>(Preferences::kMaxVolume);
-    m_audio->set_group_volumes(static_cast<float>(m_preferences->music_volume()) / top,
-                               static_cast<float>(m_preferences->effects_volume()) / top);
+    m_audio->set_group_volumes(m_preferences->music_gain(), m_preferences->effects_gain());
     m_settings->set_save_listener([this](const Settings& s) { m_listener->settings_saved(s); });
 }
 

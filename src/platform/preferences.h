@@ -21,6 +21,9 @@ public:
 
     int music_volume() const { return volume("music_volume"); }  // 0..kMaxVolume
     int effects_volume() const { return volume("effects_volume"); }
+    // The same volumes as gains of 0..1, as the audio system takes them.
+    float music_gain() const { return static_cast<float>(music_volume()) / kMaxVolume; }
+    float effects_gain() const { return static_cast<float>(effects_volume()) / kMaxVolume; }
     bool fullscreen() const { return m_store->get("fullscreen") != 0; }
     // The first-steps hand and drag marks and the last throw's flight path.
     bool aim_aid() const { return !m_store->has("aim_aid") || m_store->get("aim_aid") != 0; }

@@ -115,9 +115,9 @@ void write_crash_reports_to(const fs::path& report) {
 #endif
 }
 
-fs::path state_folder() {
-    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg && *xdg == '/') return fs::path(xdg) / "nagekiri";
-    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".local" / "state" / "nagekiri";
+fs::path user_folder(const char* variable, const char* under_home) {
+    if (const char* xdg = std::getenv(variable); xdg && *xdg == '/') return fs::path(xdg) / "nagekiri";
+    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / under_home / "nagekiri";
     return {};
 }
 

@@ -17,8 +17,12 @@ bool start_log_file(const std::filesystem::path& file, std::uintmax_t keep_bytes
 // needs no memory of its own.
 void write_crash_reports_to(const std::filesystem::path& report);
 
-// The player's state folder for the game: $XDG_STATE_HOME/nagekiri, else
-// ~/.local/state/nagekiri. Empty when neither can be found.
-std::filesystem::path state_folder();
+// The game's folder under one of the player's base folders: $VARIABLE/nagekiri when the
+// variable holds an absolute path, else ~/UNDER_HOME/nagekiri. Empty when neither can be found.
+std::filesystem::path user_folder(const char* variable, const char* under_home);
+// $XDG_STATE_HOME/nagekiri, else ~/.local/state/nagekiri: the log and crash reports.
+inline std::filesystem::path state_folder() { return user_folder("XDG_STATE_HOME", ".local/state"); }
+// $XDG_CONFIG_HOME/nagekiri, else ~/.config/nagekiri: the preferences.
+inline std::filesystem::path config_folder() { return user_folder("XDG_CONFIG_HOME", ".config"); }
 
 }  // namespace nk
