@@ -52,6 +52,8 @@ void close(Object& panel) {
 
 void escape(Engine& engine) {
     if (Menu* menu = engine.find_first<Menu>()) {
+        // Behind "Tap to start" the menu button has not come in, and a tap there starts the level.
+        if (Filter* filter = engine.find_first<Filter>(); filter && filter->waiting()) return;
         if (Object* panel = open_panel(*menu))
             close(*panel);
         else

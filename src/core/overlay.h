@@ -35,6 +35,8 @@ public:
     void update() override;
     // The tutorial's way to end the filter: taps must reach what lies behind it.
     void Starting();
+    // Still waiting for the first release: the level's buttons have not come in yet.
+    bool waiting() const { return once; }
     static void describe(Describer<Filter>& d);
 
 private:

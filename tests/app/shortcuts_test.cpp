@@ -79,6 +79,21 @@ TEST(ShortcutsTest, EscapeOpensTheLevelMenuAndClosesItAgain) {
     EXPECT_FALSE(game->engine().quit_requested());
 }
 
+TEST(ShortcutsTest, EscapeDoesNotOpenTheMenuBehindTapToStart) {
+    // The menu button shows only once the level has started; a menu opened behind the
+    // filter would let the next tap start play under it, and the one after throw.
+    auto game = level_seven();
+    key(*game, Key::Escape);
+    game->seconds(0.3);
+    EXPECT_FALSE(live(*game, "Menu Panel"));
+    EXPECT_FALSE(god_of(*game).allow);
+    key(*game, Key::Space);
+    game->seconds(0.5);
+    key(*game, Key::Escape);
+    EXPECT_TRUE(live(*game, "Menu Panel"));
+    EXPECT_FALSE(god_of(*game).allow);
+}
+
 TEST(ShortcutsTest, RAsksForTheRetryAsTheReplayButtonDoes) {
     auto game = level_seven();
     key(*game, Key::Space);
